@@ -1,0 +1,152 @@
+// Database figures, measured side by side in one run on real enciphered files:
+//  1. one one-row query and one one-row update on the kept connection, against the same two operations
+//     opening, keying and closing the database each time;
+//  2. 10,000 x (duplicate check + insert) inside one batch, against 10,000 inserts through one prepared
+//     statement in one transaction;
+//  3. planning the next prize and recording 100 winners among 100,000 participants and 50 prizes, with
+//     and without the lookup indexes.
+
+#include "app/DataFolder.h"
+#include "data/LuckyHelper.h"
+#include "data/SqliteHelper.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlcipher/sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+double Seconds(const std::function<void()> &work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Fresh(const QString &dir)
+{
+    QFile::remove(dir + "/Data/Data.dll");
+    DataFolder::SetProgramDir(dir);
+    const QString problem = ProvisionDataFolder();
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", problem.toUtf8().constData());
+        std::exit(1);
+    }
+}
+
+void ReusedConnection(const QString &dir)
+{
+    Fresh(dir);
+    InsertPrize("'一等奖'", "1", "1", "''", "''", "1");
+    auto queryAndUpdate = [] {
+        QueryTable("select Title from tb_Prize where id = 1");
+        ExecuteSQL(SqlText({" update tb_Prize set", " AllNum = AllNum + 1", " where id=1"}));
+    };
+    const int reusedRuns = 2000, freshRuns = 20;
+    const double reused = Seconds([&] {
+                              for (int i = 0; i < reusedRuns; ++i)
+                                  queryAndUpdate();
+                          }) / reusedRuns;
+    const double fresh = Seconds([&] {
+                             for (int i = 0; i < freshRuns; ++i) {
+                                 CloseDatabases(); // open and key again for each of the two operations
+                                 QueryTable("select Title from tb_Prize where id = 1");
+                                 CloseDatabases();
+                                 ExecuteSQL(SqlText({" update tb_Prize set", " AllNum = AllNum + 1", " where id=1"}));
+                             }
+                         }) / freshRuns;
+    std::printf("query + update, kept connection:          %9.3f ms\n", reused * 1e3);
+    std::printf("query + update, open/key/close each time:  %9.3f ms\n", fresh * 1e3);
+    std::printf("  kept connection is %.0fx faster (needs >= 20x)\n\n", fresh / reused);
+}
+
+void BatchInsert(const QString &dir)
+{
+    const int rows = 10000;
+    Fresh(dir);
+    const double batched = Seconds([&] {
+        TSQLiteBatch batch;
+        for (int i = 0; i < rows; ++i) {
+            const QString title = QStringLiteral("员工%1").arg(i, 5, 10, QChar('0'));
+            if (!NameExists(title))
+                InsertName(QuotedStr(title));
+            batch.RowDone();
+        }
+    });
+
+    Fresh(dir);
+    CloseDatabases();
+    const double prepared = Seconds([&] {
+        sqlite3 *db = nullptr;
+        sqlite3_open(GetFullPath(DataFolder::DatabaseFile).toUtf8().constData(), &db);
+        sqlite3_key(db, "Rm4$wqe", 7);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "insert into tb_Name(Title) values(?)", -1, &stmt, nullptr);
+        for (int i = 0; i < rows; ++i) {
+            const QByteArray title = QStringLiteral("员工%1").arg(i, 5, 10, QChar('0')).toUtf8();
+            sqlite3_bind_text(stmt, 1, title.constData(), static_cast<int>(title.size()), SQLITE_TRANSIENT);
+            sqlite3_step(stmt);
+            sqlite3_reset(stmt);
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    });
+    std::printf("10,000 x (NameExists + InsertName) in one batch: %8.1f ms (needs < 1000 ms)\n", batched * 1e3);
+    std::printf("10,000 inserts, one prepared statement:         %8.1f ms (including one open and key)\n",
+                prepared * 1e3);
+    std::printf("  batch / prepared = %.1fx (needs <= 10x)\n\n", batched / prepared);
+}
+
+void Indexes(const QString &dir)
+{
+    Fresh(dir);
+    {
+        TSQLiteBatch batch;
+        for (int p = 1; p <= 50; ++p)
+            InsertPrize(QuotedStr(QStringLiteral("奖项%1").arg(p)), "100", "10", "''", "''", QString::number(p));
+        for (int i = 0; i < 100000; ++i) {
+            InsertName(QuotedStr(QStringLiteral("员工%1").arg(i, 6, 10, QChar('0'))));
+            batch.RowDone();
+        }
+    }
+    int winner = 0;
+    auto plan = [] {
+        return Seconds([] {
+            QueryTable(SqlText({" select * from vb_Prize_HadNum ", " where AllNum > HadNum ", " order by Sort asc"}));
+        });
+    };
+    auto record = [&] {
+        return Seconds([&] {
+            TSQLiteBatch batch;
+            for (int i = 0; i < 100; ++i, ++winner)
+                ExecuteSQL(SqlText({" update tb_Name set PrizeID = 1 ",
+                                    " where Title = " + QuotedStr(QStringLiteral("员工%1").arg(winner * 7, 6, 10, QChar('0')))}));
+        });
+    };
+    const double planWith = plan(), recordWith = record();
+    ExecuteSQL("drop index ix_Name_PrizeID");
+    ExecuteSQL("drop index ix_Name_Title");
+    const double planWithout = plan(), recordWithout = record();
+    std::printf("100,000 participants, 50 prizes        with indexes   without\n");
+    std::printf("  plan the next prize (view)         %9.2f ms  %9.2f ms\n", planWith * 1e3, planWithout * 1e3);
+    std::printf("  record 100 winners by their text   %9.2f ms  %9.2f ms\n", recordWith * 1e3, recordWithout * 1e3);
+}
+
+} // namespace
+
+int main()
+{
+    QTemporaryDir dir;
+    ReusedConnection(dir.path());
+    BatchInsert(dir.path());
+    Indexes(dir.path());
+    CloseDatabases();
+    return 0;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Where the program keeps everything: the Data folder beside the executable.
+// Every relative name of the program lives here.
+
+#include <QString>
+
+namespace DataFolder {
+
+inline constexpr const char *DatabaseFile = "Data/Data.dll";
+inline constexpr const char *ConfigFile = "Data/Config.ini";
+inline constexpr const char *PrizePicDir = "Data/奖品图片/";
+inline constexpr const char *BackgroundPicDir = "Data/背景图片/";
+inline constexpr const char *MusicDir = "Data/抽奖音乐/";
+
+// The executable's folder with a trailing '/'.
+QString ProgramDir();
+
+// Tests point the program at a folder of their own; an empty text restores the executable's folder.
+void SetProgramDir(const QString &dir);
+
+// Maps a relative name written with '\' to the platform's separator.
+QString NormalizeRelative(const QString &relativeName);
+
+} // namespace DataFolder
+
+// Creates the Data folders and, when Data/Data.dll is missing, a new enciphered database with the schema;
+// adds the lookup indexes to an existing database that lacks them. Returns an empty text on success,
+// otherwise a message for the operator. Runs before any window exists.
+QString ProvisionDataFolder();

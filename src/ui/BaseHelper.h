@@ -1,0 +1,37 @@
+#pragma once
+// Message boxes with fixed captions, behind a seam that tests answer without a window, and the guard
+// that shows an error raised by an event handler instead of letting it unwind through Qt's event loop.
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+inline const QString SoftName = QStringLiteral("澜岳抽奖软件");
+
+void ShowMessage(const QString &text);  // plain box: the text and an OK button
+void ShowInfo(const QString &text);     // "完成"
+void ShowError(const QString &text);    // "错误"
+bool ShowConfirm(const QString &text);  // "确认": true exactly for Yes
+
+// Runs an event handler's work; an exception ends it and is shown in the error box.
+void RunGuarded(const std::function<void()> &work);
+
+// Sends the engine's error texts of ExecuteSQL to the plain message box.
+void InstallSqlErrorDisplay();
+
+// The seam: while capturing, no box opens; each one is recorded and a confirmation takes the next
+// queued answer (No when none is queued).
+namespace DialogSeam {
+enum class TKind { Message, Info, Error, Confirm };
+struct TShown {
+    TKind kind;
+    QString caption;
+    QString text;
+};
+void SetCapturing(bool on);
+bool Capturing();
+void SetNextAnswer(bool yes);
+const std::vector<TShown> &Shown();
+void ClearShown();
+} // namespace DialogSeam

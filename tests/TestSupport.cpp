@@ -1,0 +1,59 @@
+#include "TestSupport.h"
+
+#include "app/DataFolder.h"
+#include "data/SqliteHelper.h"
+
+#include <QDir>
+
+#include <cstring>
+
+#include <sqlcipher/sqlite3.h>
+
+sqlite3 *RawOpen(const QString &path, const char *key)
+{
+    sqlite3 *db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    if (key) {
+        EXPECT_EQ(sqlite3_key(db, key, static_cast<int>(strlen(key))), SQLITE_OK);
+    }
+    return db;
+}
+
+int RawExec(sqlite3 *db, const char *sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+void ProgramFolderTest::SetUp()
+{
+    ASSERT_TRUE(FDir.isValid());
+    DataFolder::SetProgramDir(FDir.path());
+    SetSqlErrorDisplay([this](const QString &text) { FShownErrors << text; });
+}
+
+void ProgramFolderTest::TearDown()
+{
+    DataFolder::SetProgramDir(QString());
+    SetSqlErrorDisplay(nullptr);
+}
+
+void ProgramFolderTest::Provision()
+{
+    ASSERT_EQ(ProvisionDataFolder(), QString());
+}
+
+void ProgramFolderTest::Exec(const QString &sql)
+{
+    const qsizetype before = FShownErrors.size();
+    ASSERT_TRUE(ExecuteSQL(sql)) << sql.toStdString();
+    ASSERT_EQ(FShownErrors.size(), before);
+}
+
+QStringList ProgramFolderTest::Column(const QString &sql)
+{
+    QStringList values;
+    const auto table = QueryTable(sql);
+    for (; !table->Eof(); table->Next())
+        values << table->GetFieldValByName(table->Columns(0));
+    return values;
+}
