@@ -6,7 +6,8 @@
 // trimmed of blanks, with one pair of matching enclosing quotes removed, at most 2047 characters.
 // A write replaces the key where it stands, adds a missing key at the end of its section and a missing
 // section at the end of the file, and creates the file when its folder exists; every other line stays
-// as it is. The file is UTF-8 and is replaced atomically (side file, then rename).
+// as it is. The file is written as UTF-8 and replaced atomically (side file, then rename); older files
+// with a byte-order mark, in UTF-16 or in the Chinese ANSI code page (GB18030) are read too.
 
 #include <QString>
 

@@ -246,6 +246,11 @@ struct MoveCase {
     std::vector<int> after; // the sort values of A, B, C … afterwards
 };
 
+void PrintTo(const MoveCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class SqliteMoves : public ProgramFolderTest, public ::testing::WithParamInterface<MoveCase> {};
 
 } // namespace
