@@ -315,7 +315,7 @@ void TSQLiteTable::Next()
         ++FRow;
 }
 
-QString TSQLiteTable::GetFieldValByName(const QString &name) const
+int TSQLiteTable::FieldIndex(const QString &name) const
 {
     if (FRowCount == 0)
         throw ESQLiteException(QStringLiteral("Field %1 Not found. Empty dataset").arg(name));
@@ -324,9 +324,21 @@ QString TSQLiteTable::GetFieldValByName(const QString &name) const
     });
     if (it == FColumns.end())
         throw ESQLiteException(QStringLiteral("Field not found in dataset: ") + name);
+    return static_cast<int>(it - FColumns.begin());
+}
+
+QString TSQLiteTable::GetFieldValByName(const QString &name) const
+{
+    return FieldAsString(FieldIndex(name));
+}
+
+QString TSQLiteTable::FieldAsString(int column) const
+{
     if (Eof())
         throw ESQLiteException(QStringLiteral("Table is at End of File"));
-    const TValue &v = Cell(static_cast<int>(it - FColumns.begin()));
+    if (column < 0 || column >= ColCount())
+        throw ESQLiteException(QStringLiteral("Field index out of range: %1").arg(column));
+    const TValue &v = Cell(column);
     if (const auto *i = std::get_if<qint64>(&v))
         return QString::number(*i);
     if (const auto *d = std::get_if<double>(&v))
@@ -363,7 +375,7 @@ QString QuotedStr(const QString &text)
     return '\'' + s + '\'';
 }
 
-QString SqlText(std::initializer_list<QString> fragments)
+QString SqlText(const QStringList &fragments)
 {
     QString s;
     for (const QString &f : fragments)

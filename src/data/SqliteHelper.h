@@ -14,9 +14,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <variant>
@@ -59,6 +59,11 @@ public:
     QString GetFieldValByName(const QString &name) const;
     // The current row's value of the column at a zero-based position; NULL reads as 0.
     qint64 FieldAsInteger(int column) const;
+    // The position of the named column (case ignored), for loops over many rows; raises like
+    // GetFieldValByName when the result has no rows or no such column.
+    int FieldIndex(const QString &name) const;
+    // The current row's value of the column at a zero-based position as text, as GetFieldValByName gives it.
+    QString FieldAsString(int column) const;
 
 private:
     friend class TSQLiteTableBuilder;
@@ -76,7 +81,7 @@ private:
 // A single-quoted SQL literal with every inner single quote doubled.
 QString QuotedStr(const QString &text);
 // One statement from fragments, each followed by CR LF.
-QString SqlText(std::initializer_list<QString> fragments);
+QString SqlText(const QStringList &fragments);
 
 // --- Operations -----------------------------------------------------------------------------------
 

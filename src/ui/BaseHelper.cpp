@@ -1,10 +1,16 @@
 #include "ui/BaseHelper.h"
 
+#include "app/DataFolder.h"
 #include "common/Convert.h"
 #include "data/SqliteHelper.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QSaveFile>
+#include <QStandardPaths>
 
 #include <deque>
 
@@ -123,3 +129,81 @@ void ClearShown()
 }
 
 } // namespace DialogSeam
+
+// --- Desktop shortcut ----------------------------------------------------------------------------
+
+namespace {
+
+const QString VersionText = QStringLiteral("V2018.05.20");
+
+// The general escapes of a string value: a backslash, and characters that would end the line.
+QString EscapeValue(QString value)
+{
+    value.replace('\\', QLatin1String("\\\\"));
+    value.replace('\n', QLatin1String("\\n"));
+    value.replace('\t', QLatin1String("\\t"));
+    value.replace('\r', QLatin1String("\\r"));
+    return value;
+}
+
+} // namespace
+
+QString DesktopShortcutFileName()
+{
+    return SoftName + ' ' + VersionText.left(5) + QLatin1String(".desktop");
+}
+
+QString DesktopEntryExec(const QString &program)
+{
+    // Characters the launcher would otherwise take as argument syntax force double quotes; inside
+    // them '"', '`', '$' and '\' take a backslash. The string escapes apply on top, so a literal
+    // backslash ends up as four.
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    bool quote = false;
+    for (const QChar c : program)
+        quote = quote || reserved.contains(c);
+    QString arg = program;
+    if (quote) {
+        QString quoted;
+        for (const QChar c : program) {
+            if (c == '"' || c == '`' || c == '$' || c == '\\')
+                quoted += '\\';
+            quoted += c;
+        }
+        arg = '"' + quoted + '"';
+    }
+    arg.replace('%', QLatin1String("%%")); // '%' starts a field code
+    return EscapeValue(arg);
+}
+
+void CreateDesktopShortcut()
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (desktop.isEmpty() || !QFileInfo(desktop).isDir())
+        return;
+
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString programDir = QFileInfo(program).absolutePath() + '/';
+    const QString entry = QStringLiteral("[Desktop Entry]\n"
+                                         "Type=Application\n"
+                                         "Name=%1\n"
+                                         "Comment=%2\n"
+                                         "Exec=%3\n"
+                                         "Path=%4\n"
+                                         "Icon=%5\n"
+                                         "Terminal=false\n")
+                              .arg(SoftName + ' ' + VersionText.left(5), SoftName,
+                                   DesktopEntryExec(program), EscapeValue(programDir),
+                                   EscapeValue(programDir + QString::fromUtf8(DataFolder::IconFile)));
+
+    const QString path = QDir(desktop).filePath(DesktopShortcutFileName());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    const QByteArray bytes = entry.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return;
+    // Desktops run only launchers marked executable.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                    | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+}

@@ -14,6 +14,14 @@ void ShowInfo(const QString &text);     // "完成"
 void ShowError(const QString &text);    // "错误"
 bool ShowConfirm(const QString &text);  // "确认": true exactly for Yes
 
+// Writes <desktop>/澜岳抽奖软件 V2018.desktop for the running executable, replacing an older one.
+// Without a desktop folder, or when writing fails, nothing happens.
+void CreateDesktopShortcut();
+// The file name of the launcher: the product name, a blank, the short version and ".desktop".
+QString DesktopShortcutFileName();
+// The Exec value that runs the program at this path, quoted and escaped as desktop entries require.
+QString DesktopEntryExec(const QString &program);
+
 // Runs an event handler's work; an exception ends it and is shown in the error box.
 void RunGuarded(const std::function<void()> &work);
 

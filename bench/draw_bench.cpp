@@ -1,0 +1,140 @@
+// Draw screen figures with 100,000 participants and draws of 100 names on a 1920 × 1080 window, measured
+// in one run: the start of a draw against the bare engine running the same pool query, the stop with
+// its recording and planning, one tick, full repaints while names roll and while a board of 5,000
+// winners scrolls, and the resident memory the loaded pool costs.
+
+#include "app/DataFolder.h"
+#include "data/LuckyHelper.h"
+#include "data/SqliteHelper.h"
+#include "draw/CuePlayer.h"
+#include "draw/DrawWidgets.h"
+#include "draw/MainFrm.h"
+#include "ui/BaseHelper.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <sqlcipher/sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+double Ms(const std::function<void()> &work, int runs = 1)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < runs; ++i)
+        work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / runs;
+}
+
+double ResidentMb()
+{
+    long pages = 0, resident = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The same pool query, straight through the engine: prepare, step, read each title.
+double BarePoolQuery()
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(GetFullPath(DataFolder::DatabaseFile).toUtf8().constData(), &db);
+    sqlite3_key(db, "Rm4$wqe", 7);
+    sqlite3_exec(db, "select count(*) from tb_Name", nullptr, nullptr, nullptr); // key derivation outside the timing
+    const QString sql = SqlText({" select * ", " from tb_Name ", " where PrizeID is null or PrizeID = '' ",
+                                 " order by random() "});
+    const double ms = Ms([&] {
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * 2), &stmt, nullptr);
+        QStringList titles;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            titles << QString::fromUtf16(static_cast<const char16_t *>(sqlite3_column_text16(stmt, 1)),
+                                         sqlite3_column_bytes16(stmt, 1) / 2);
+        sqlite3_finalize(stmt);
+    });
+    sqlite3_close(db);
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    SelectMediaBackend();
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    DataFolder::SetProgramDir(dir.path());
+    ProvisionDataFolder();
+    const QString cue = QStringLiteral(LUCKY_SOURCE_DIR "/tests/draw/fixtures/short.mp3");
+    for (const char *name : {"运行程序.mp3", "抽奖进行中.mp3", "抽奖停止.mp3", "展示中奖名单.mp3"})
+        QFile::copy(cue, dir.path() + "/Data/抽奖音乐/" + QString::fromUtf8(name));
+    DialogSeam::SetCapturing(true);
+
+    for (int p = 1; p <= 50; ++p)
+        InsertPrize(QuotedStr(QStringLiteral("奖项%1").arg(p)), "200", "100", "''", "''", QString::number(p));
+    {
+        TSQLiteBatch batch;
+        for (int i = 0; i < 100000; ++i) {
+            InsertName(QuotedStr(QStringLiteral("员工%1").arg(i, 6, 10, QChar('0'))));
+            batch.RowDone();
+        }
+    }
+
+    TFrmMain frm;
+    frm.show();
+    frm.setGeometry(0, 0, 1920, 1080);
+    QApplication::processEvents();
+    const double idleMb = ResidentMb();
+
+    auto space = [&] { QTest::keyClick(&frm, Qt::Key_Space); };
+    space(); // plan
+    const double bare = BarePoolQuery();
+    const double wrapper = Ms([] {
+        QueryTable(SqlText({" select * ", " from tb_Name ", " where PrizeID is null or PrizeID = '' ", " order by random() "}));
+    });
+    const double openCue = Ms([&] { frm.MediaPlayer1->Play(frm.Dir() + "Data/抽奖音乐/抽奖进行中.mp3"); });
+    const double start = Ms(space);
+    const double poolMb = ResidentMb();
+    const double tick = Ms([&] { frm.tmrPreviewTimer(); }, 50);
+    const double rollingPaint = Ms([&] { frm.repaint(); }, 50);
+    const double stop = Ms(space);
+    const bool recorded = QueryTable("select count(*) from tb_Name where PrizeID is not null")->FieldAsInteger(0) == 100;
+
+    // A board of 5,000 winners: 50 prizes of 100 each.
+    ExecuteSQL("update tb_Name set PrizeID = (id - 1) / 100 + 1 where id <= 5000");
+    ExecuteSQL("update tb_Prize set AllNum = 100");
+    DialogSeam::SetNextAnswer(true);
+    frm.NOpenPrizeTaskClick();
+    const int boardLines = int(frm.lblLucky->lines().size());
+    frm.lblLucky->move(frm.lblLucky->x(), 0);
+    const double boardPaint = Ms([&] {
+        frm.tmrLuckyTimer();
+        frm.repaint();
+    }, 100);
+
+    std::printf("100,000 participants, draws of 100 names, window 1920 x 1080\n");
+    std::printf("  Space to start (pool of %lld loaded, timer on): %7.1f ms\n", qlonglong(frm.NameListAll().size()), start);
+    std::printf("  same pool query on the bare engine:           %7.1f ms\n", bare);
+    std::printf("    start / bare = %.2f (needs <= 1.5)\n", start / bare);
+    std::printf("    of which: the query into a result table %.1f ms, opening the rolling cue %.1f ms\n", wrapper, openCue);
+    std::printf("  Space to stop (100 recorded%s, next plan): %7.1f ms (needs <= 50)\n", recorded ? "" : " - MISSING", stop);
+    std::printf("  one tick of 100 names:                        %7.2f ms (needs <= 5)\n", tick);
+    std::printf("  full repaint while names roll:                %7.2f ms (needs <= 8)\n", rollingPaint);
+    std::printf("  scroll step + repaint, board of %d lines:   %7.2f ms (needs <= 8)\n", boardLines, boardPaint);
+    std::printf("  resident memory: idle %.1f MB, pool loaded %.1f MB: +%.1f MB (needs <= 50)\n", idleMb, poolMb,
+                poolMb - idleMb);
+    CloseDatabases();
+    return 0;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The draw screen's labels and images: they draw no background of their own, size themselves to their
+// content, and paint only what is visible, so a results board of thousands of lines scrolls cheaply.
+
+#include <QColor>
+#include <QPixmap>
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdint>
+
+// A label that keeps its text exactly as given (CR, LF or CR LF break lines), sizes itself to the text
+// (widest line by all lines) and centres each line within its width.
+class TDrawLabel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TDrawLabel(const QString &name, QWidget *parent);
+
+    QString text() const { return FText; }
+    void setText(const QString &text);
+    void setTextFont(const QFont &font);
+    QColor textColor() const { return FColor; }
+    void setTextColor(const QColor &color);
+    // Lines as shown (the breaks removed).
+    const QStringList &lines() const { return FLines; }
+
+Q_SIGNALS:
+    void doubleClicked();
+    void mouseReleased();
+    void mouseLeft();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void Relayout();
+
+    QString FText;
+    QStringList FLines;
+    std::vector<int> FLineWidths;
+    QColor FColor = Qt::black;
+    int FLineHeight = 0;
+};
+
+// A picture stretched over the widget's box; the scaled copy is made once per size, not at every paint.
+class TDrawImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TDrawImage(const QString &name, QWidget *parent);
+
+    void setPicture(const QPixmap &picture);
+    void clearPicture() { setPicture(QPixmap()); }
+    bool hasPicture() const { return !FPicture.isNull(); }
+    const QPixmap &picture() const { return FPicture; }
+
+Q_SIGNALS:
+    void doubleClicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    QPixmap FPicture;
+    QPixmap FScaled;
+};
+
+// Loads a picture by the kind its file name's extension names (JPEG, PNG, GIF, bitmap, icon).
+// Raises std::runtime_error with a message naming the file when it cannot be read as that kind.
+QPixmap LoadPicture(const QString &path);
+
+// The colour of a settings colour value: plain colours from their red, green and blue bytes, desktop
+// element colours from the application's palette, clNone as transparent, clDefault as window text.
+QColor ToQColor(int32_t color);

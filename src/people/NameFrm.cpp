@@ -1,0 +1,8 @@
+#include "people/NameFrm.h"
+
+TfrmName::TfrmName(QWidget *parent) : QDialog(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmName"));
+    setWindowTitle(QStringLiteral("设置名单"));
+    resize(qRound(918 * 0.8), qRound(600 * 0.8));
+}

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# End to end: the real program on a virtual display, a whole drawing driven by key presses, the winners
+# checked in the database. Usage: draw_e2e.sh <folder holding luckydraw and Data/>
+set -euo pipefail
+
+for tool in xvfb-run xdotool sqlcipher; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+bin="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cp "$bin/luckydraw" "$work/"
+cp -r "$bin/Data" "$work/"
+rm -f "$work/Data/Data.dll" "$work/Data/Config.ini"
+export HOME="$work/home"  # the desktop entry lands here, not on the real desktop
+mkdir -p "$HOME/Desktop"
+
+cat > "$work/drive.sh" <<'DRIVE'
+#!/usr/bin/env bash
+set -euo pipefail
+cd "$1"
+db="Data/Data.dll"
+sql() { printf "PRAGMA key = 'Rm4\$wqe';\n%s\n" "$1" | sqlcipher -batch "$db"; }
+
+./luckydraw >"$1/program.log" 2>&1 &
+pid=$!
+for _ in $(seq 100); do [ -f "$db" ] && xdotool search --name '澜岳抽奖软件' >/dev/null 2>&1 && break; sleep 0.1; done
+sleep 1
+
+sql "insert into tb_Prize(Title,AllNum,PerNum,PrizeTitle,PicName,Sort) values('一等奖',2,1,'电脑','',1);
+     insert into tb_Prize(Title,AllNum,PerNum,PrizeTitle,PicName,Sort) values('二等奖',5,3,'','',2);" >/dev/null
+for i in $(seq 1 30); do sql "insert into tb_Name(Title) values('员工$i');" >/dev/null; done
+
+press() { xdotool key --clearmodifiers "$1"; sleep "${2:-0.4}"; }
+press space                    # plan the first prize
+for draw in 1 2 3 4; do        # 1 + 1 for the first prize, 3 + 2 for the second
+  press space 0.5              # names roll
+  press space 0.6              # stop: the names on screen are recorded
+done
+press Escape 0.5               # "show all results?" -> No
+
+result="$(sql "select (select count(*) from tb_Name where PrizeID = 1) || ',' ||
+                      (select count(*) from tb_Name where PrizeID = 2) || ',' ||
+                      (select count(*) from tb_Name where PrizeID is not null and PrizeID not in (1, 2));")"
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+echo "winners per prize: $result"
+[ "$result" = "2,5,0" ]
+DRIVE
+chmod +x "$work/drive.sh"
+xvfb-run -a -s "-screen 0 1280x720x24" "$work/drive.sh" "$work" || { echo "--- program output"; cat "$work/program.log"; exit 1; }
