@@ -240,7 +240,7 @@ void TFrmMain::PlaceElements()
     imgBg->lower();
     imgBottom->setGeometry(0, h - D(45), w, D(45));
     lblPrizeTitle->move(w - D(1101 - 761), h * 168 / 699);
-    imgPrizePic->move(w - D(1101 - 761), std::max(imgPrizePic->y(), lblPrizeTitle->y() + lblPrizeTitle->height() + 5));
+    imgPrizePic->move(w - D(1101 - 761), lblPrizeTitle->y() + lblPrizeTitle->height() + 5);
     lblCurrentPrize->move(CentredLeft(w, lblCurrentPrize->width()), h - D(34));
     lblTime->move(D(8), h - D(33));
     lblTips->move(w - D(16) - lblTips->width(), h - D(33));
@@ -281,7 +281,6 @@ void TFrmMain::ToggleFullScreen()
 // the screen where no window manager honours a full-screen request.
 void TFrmMain::EnterFullScreen()
 {
-    FFullScreen = true;
     const bool wasVisible = isVisible();
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     if (QScreen *s = screen())
@@ -292,7 +291,6 @@ void TFrmMain::EnterFullScreen()
 
 void TFrmMain::LeaveFullScreen()
 {
-    FFullScreen = false;
     setWindowFlags(Qt::Window);
     if (QScreen *s = screen())
         setGeometry(s->availableGeometry());

@@ -163,7 +163,6 @@ private:
 
     // Shell
     bool FShown = false;
-    bool FFullScreen = true;
     QWidget *FFrmPrize = nullptr;
     QWidget *FFrmName = nullptr;
     QWidget *FFrmSetting = nullptr;

@@ -345,6 +345,24 @@ private Q_SLOTS:
         QCOMPARE(Sorted(WinnersOf("1")), Sorted(shown));
     }
 
+    // The names of one stop are recorded all together or not at all.
+    void aStopThatCannotRecordEveryNameRecordsNone()
+    {
+        AddPrize("一等奖", 3, 3, 1);
+        AddNames(3);
+        Exec("create trigger refuse before update of PrizeID on tb_Name when new.Title = '员工2' "
+             "begin select raise(abort, 'disk full'); end");
+        TFrmMain &frm = Frm();
+        Space();
+        QCOMPARE(Draw().size(), 3);
+        QCOMPARE(Column("select count(*) from tb_Name where PrizeID is not null"), QStringList{"0"});
+        QCOMPARE(ErrorsShown().size(), 2); // the database's text, then what it means for the draw
+        QVERIFY(ErrorsShown()[0].endsWith("disk full"));
+        QCOMPARE(ErrorsShown()[1], QString("本轮的中奖名单没有保存到数据库，请重新抽取本轮。"));
+        QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
+        QVERIFY(frm.lblCurrentPrize->text().contains("已抽0名"));
+    }
+
     void resultsBoardListsTheWinnersAndScrolls()
     {
         AddPrize("二等奖", 2, 2, 2, "  ");
