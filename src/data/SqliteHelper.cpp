@@ -172,7 +172,10 @@ QString FloatText(double d)
 sqlite3 *OpenKeyed(const QString &fullPath)
 {
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open(fullPath.toUtf8().constData(), &db);
+    // One thread uses the connection, so the engine's per-call locking is left out: a query reading a
+    // hundred thousand rows makes millions of calls.
+    const int rc = sqlite3_open_v2(fullPath.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("unknown error");
         sqlite3_close(db);
