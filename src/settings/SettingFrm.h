@@ -1,10 +1,183 @@
 #pragma once
-// The window "系统设置". It is created once at start and shown from the draw screen's menu.
+// The window "系统设置": a live editor of the draw screen's look. Once it has loaded, every change of a
+// field writes all twenty display keys to the settings file and applies them to the draw screen behind
+// it. It is created once at start, with the draw screen as parent, and reloads at every showing.
 
+#include "settings/IniHelper.h"
+
+#include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
+
+class QFontComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class TFrmMain;
+
+// A margin edit: only the digits 0 to 9 get in, whether typed, pasted, dropped or committed by an input
+// method; control keys (backspace, the arrows, shortcuts) work as usual. Text set by the program is
+// taken as it is, so a stored "-5" shows unchanged.
+class TDigitEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    TDigitEdit(const QString &name, QWidget *parent);
+
+    // Inserts the digits of a clipboard's text at the cursor (replacing the selection).
+    void PasteDigits(QClipboard::Mode mode = QClipboard::Clipboard);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+};
+
+// An up-down spinner bound to the edit at its left: a step reads the edit's number, moves it by one
+// within the range and writes it back into the edit. The up and down arrow keys in the edit step too.
+class TUpDown : public QWidget {
+    Q_OBJECT
+public:
+    TUpDown(const QString &name, QLineEdit *associate, QWidget *parent);
+
+    QLineEdit *Associate() const { return FAssociate; }
+    int Min() const { return FMin; }
+    int Max() const { return FMax; }
+    int Position() const { return FPosition; }
+    void Step(int delta);
+
+    QToolButton *btnUp;
+    QToolButton *btnDown;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLineEdit *FAssociate;
+    int FMin = 0;
+    int FMax = 70;
+    int FPosition = 0;
+};
+
+// A colour drop-down list: every named colour of the settings file with a swatch, colours without a
+// name as entries of their own (shown in the "$" form), and a last entry that opens the colour dialog.
+class TColorBox : public QComboBox {
+    Q_OBJECT
+public:
+    TColorBox(const QString &name, QWidget *parent);
+
+    // Selects the colour a settings text denotes, adding an entry for a colour without a name. A text
+    // that is no colour selects nothing and answers false.
+    bool SelectColorText(const QString &text);
+    void SelectColor(TColor color);
+    // False while nothing is selected.
+    bool HasColor() const;
+    TColor Color() const;
+    // The colour's settings text: its name, else the "$" form; empty while nothing is selected.
+    QString ColorText() const;
+    int OtherIndex() const { return count() - 1; }
+    // The last entry: the colour dialog, starting from the current colour. Cancelling changes nothing.
+    void PickOtherColor();
+
+Q_SIGNALS:
+    // The selected colour changed (by the operator or the program); not while the dialog entry is up.
+    void colorChanged();
+
+private:
+    void IndexChanged(int index);
+    int IndexOfColor(TColor color) const;
+    void AddColor(TColor color, const QString &text, int at);
+
+    int FLastIndex = -1;
+};
 
 class TfrmSetting : public QDialog {
     Q_OBJECT
 public:
+    // The parent is the draw screen, which every save applies the settings to.
     explicit TfrmSetting(QWidget *parent = nullptr);
+
+    // Operations and handlers, public so the program's tests can drive them as the operator does.
+    void LoadBackgroundPicList();
+    void LoadSetting();
+    void SaveSetting();
+    static qint64 GetPicSizeKB(const QString &fileName);
+    static void SelectItemByText(QComboBox *list, const QString &text);
+    void FormShow();
+    void FormKeyDown(int key);
+    void ContentChange();
+    void cbbBackgroundPicListSelect(int index);
+    // Whether a character typed into a margin edit gets in: the digits 0 to 9 and backspace.
+    static bool edtMainTitleTopKeyPress(QChar key);
+    void btnSaveClick();
+    void btnCancelClick();
+    void btnRefreshBackgroundPicListClick();
+    void btnOpenBackgroundFolderClick();
+
+    bool SettingLoadDone() const { return isSettintLoadDone; }
+
+    // Controls, named as the operator's tools and the tests know them.
+    QGroupBox *grp4;
+    QLabel *lbl15;
+    QComboBox *cbbBackgroundPicList;
+    QLabel *lblFileSize;
+    QPushButton *btnRefreshBackgroundPicList;
+    QPushButton *btnOpenBackgroundFolder;
+    QLabel *lblBglMsg;
+
+    QGroupBox *grpTitle;
+    QLabel *lbl1, *lbl3, *lbl4, *lbl5, *lbl16, *lbl17, *lbl18, *lbl19, *lbl20;
+    QLineEdit *edtMainTitle;
+    QFontComboBox *cbbMainTitleFont;
+    QComboBox *cbbMainTitleFontSize;
+    TColorBox *clrbxMainTitleFontColor;
+    TDigitEdit *edtMainTitleTop, *edtMainTitleBottom, *edtMainTitleLeft, *edtMainTitleRight;
+    TUpDown *ud1, *ud2, *ud3, *ud4;
+
+    QGroupBox *grp3;
+    QLabel *lbl2, *lbl6, *lbl7, *lbl8, *lbl21, *lbl22, *lbl23, *lbl24, *lbl25;
+    QLineEdit *edtSubTitle;
+    QFontComboBox *cbbSubTitleFont;
+    QComboBox *cbbSubTitleFontSize;
+    TColorBox *clrbxSubTitleFontColor;
+    TDigitEdit *edtSubTitleTop, *edtSubTitleBottom, *edtSubTitleLeft, *edtSubTitleRight;
+    TUpDown *ud5, *ud6, *ud7, *ud8;
+
+    QGroupBox *grp1;
+    QLabel *lbl12, *lbl13, *lbl14;
+    QFontComboBox *cbbLuckyFont;
+    QComboBox *cbbLuckyFontSize;
+    TColorBox *clrbxLuckyFontColor;
+
+    QLabel *lblMsg;
+    QPushButton *btnSave;
+    QPushButton *btnCancel;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void CreateControls();
+    void CreateTitleGroup(QGroupBox *group, bool main);
+    void CreateLuckyGroup();
+    void CreateBottomRow();
+    void SetTabOrder();
+    void ConnectChanges();
+    void CentreOverMainWindow();
+    TFrmMain *FrmMain() const;
+    // The text a colour list stands for: its colour, or, while it shows none (a stored text that is no
+    // colour), the colour the draw screen shows now, so the screen keeps it.
+    QString ColorValue(const TColorBox *box, const QWidget *screenLabel, const QString &loaded) const;
+
+    bool isSettintLoadDone = false;
+    QString FBackgroundPic;
+    QString FMainTitle, FMainTitleFont, FMainTitleFontSize, FMainTitleFontColor;
+    QString FMainTitleTop, FMainTitleBottom, FMainTitleLeft, FMainTitleRight;
+    QString FSubTitle, FSubTitleFont, FSubTitleFontSize, FSubTitleFontColor;
+    QString FSubTitleTop, FSubTitleBottom, FSubTitleLeft, FSubTitleRight;
+    QString FLuckyFont, FLuckyFontSize, FLuckyFontColor;
 };

@@ -1,0 +1,125 @@
+// One change in the display settings dialog, as the operator types a title: the twenty keys written to
+// the settings file (each write replaces the file atomically), then InitSetting on a 1920 × 1080 draw
+// screen with a background picture of nearly 200 KB. Measured in one run, with its two parts alone.
+
+#include "app/DataFolder.h"
+#include "draw/CuePlayer.h"
+#include "draw/DrawWidgets.h"
+#include "draw/MainFrm.h"
+#include "settings/IniHelper.h"
+#include "settings/SettingFrm.h"
+#include "settings/SettingLogic.h"
+#include "ui/BaseHelper.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+double Ms(const std::function<void()> &work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct TFigures {
+    double median = 0;
+    double worst = 0;
+};
+
+TFigures Runs(int runs, const std::function<void(int)> &work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(Ms([&] { work(i); }));
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.back()};
+}
+
+// A full-screen JPEG as large as the dialog allows: a gradient with some detail, quality chosen so
+// that the file stays within 200 KB.
+QString MakeBackground(const QString &folder)
+{
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 1920, 1080);
+    gradient.setColorAt(0, QColor(0x60, 0x00, 0x00));
+    gradient.setColorAt(1, QColor(0xE0, 0x40, 0x10));
+    painter.fillRect(image.rect(), gradient);
+    painter.setPen(QColor(0xFF, 0xD0, 0x60));
+    for (int i = 0; i < 400; ++i)
+        painter.drawEllipse((i * 97) % 1920, (i * 53) % 1080, 20 + i % 60, 20 + i % 40);
+    painter.end();
+    const QString name = QStringLiteral("bg.jpg");
+    for (int quality = 90; quality >= 10; quality -= 5) {
+        image.save(folder + name, "JPEG", quality);
+        if (GetPicSizeKB(name) <= MaxBackgroundKB)
+            break;
+    }
+    return name;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8()); // the draw screen writes a desktop shortcut at start
+    SelectMediaBackend();
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    DataFolder::SetProgramDir(dir.path());
+    ProvisionDataFolder();
+    const QString cue = QStringLiteral(LUCKY_SOURCE_DIR "/tests/draw/fixtures/short.mp3");
+    for (const char *name : {"运行程序.mp3", "抽奖进行中.mp3", "抽奖停止.mp3", "展示中奖名单.mp3"})
+        QFile::copy(cue, dir.path() + "/Data/抽奖音乐/" + QString::fromUtf8(name));
+    DialogSeam::SetCapturing(true);
+    const QString background = MakeBackground(DataFolder::ProgramDir() + QString::fromUtf8(DataFolder::BackgroundPicDir));
+    const qint64 backgroundKB = GetPicSizeKB(background);
+
+    TFrmMain frm;
+    auto *dlg = new TfrmSetting(&frm);
+    frm.SetMenuWindows(nullptr, nullptr, dlg, nullptr);
+    frm.show();
+    frm.setGeometry(0, 0, 1920, 1080);
+    QApplication::processEvents();
+    dlg->show();
+    dlg->cbbBackgroundPicList->setCurrentIndex(dlg->cbbBackgroundPicList->findText(background));
+    dlg->btnSave->click(); // the file holds every key from here on, as after any first save
+    QApplication::processEvents();
+
+    constexpr int runs = 30;
+    const TFigures change = Runs(runs, [&](int i) { dlg->edtMainTitle->setText(QStringLiteral("年会抽奖 %1").arg(i)); });
+    const bool applied = frm.lblMainTitle->text() == QStringLiteral("年会抽奖 %1").arg(runs - 1);
+    const QString ini = QString::fromUtf8(DataFolder::ConfigFile);
+    QStringList values;
+    for (const TDisplayKey &key : DisplayKeys)
+        values << ReadIniString(QStringLiteral("Main"), QString::fromLatin1(key.key), QString(), ini);
+    const TFigures writes = Runs(runs, [&](int) {
+        for (int k = 0; k < DisplayKeyCount; ++k)
+            WriteIniString(QStringLiteral("Main"), QString::fromLatin1(DisplayKeys[k].key), values[k], ini);
+    });
+    const TFigures apply = Runs(runs, [&](int) { frm.InitSetting(); });
+    const bool errors = !DialogSeam::Shown().empty();
+
+    std::printf("one change in the settings dialog, draw screen 1920 x 1080, background %lld KB, %d runs\n",
+                qlonglong(backgroundKB), runs);
+    std::printf("  twenty keys written + InitSetting: median %6.1f ms, worst %6.1f ms (needs <= 100)%s%s\n",
+                change.median, change.worst, applied ? "" : " - NOT APPLIED", errors ? " - ERRORS SHOWN" : "");
+    std::printf("    twenty writes alone:  median %6.1f ms, worst %6.1f ms\n", writes.median, writes.worst);
+    std::printf("    InitSetting alone:    median %6.1f ms, worst %6.1f ms\n", apply.median, apply.worst);
+    return 0;
+}
