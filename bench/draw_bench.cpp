@@ -3,6 +3,7 @@
 // its recording and planning, one tick, full repaints while names roll and while a board of 5,000
 // winners scrolls, and the resident memory the loaded pool costs.
 
+#include "BenchSupport.h"
 #include "app/DataFolder.h"
 #include "data/LuckyHelper.h"
 #include "data/SqliteHelper.h"
@@ -75,12 +76,7 @@ int main(int argc, char *argv[])
     SelectMediaBackend();
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    DataFolder::SetProgramDir(dir.path());
-    ProvisionDataFolder();
-    const QString cue = QStringLiteral(LUCKY_SOURCE_DIR "/tests/draw/fixtures/short.mp3");
-    for (const char *name : {"运行程序.mp3", "抽奖进行中.mp3", "抽奖停止.mp3", "展示中奖名单.mp3"})
-        QFile::copy(cue, dir.path() + "/Data/抽奖音乐/" + QString::fromUtf8(name));
-    DialogSeam::SetCapturing(true);
+    PrepareBenchProgramFolder(dir);
 
     for (int p = 1; p <= 50; ++p)
         InsertPrize(QuotedStr(QStringLiteral("奖项%1").arg(p)), "200", "100", "''", "''", QString::number(p));

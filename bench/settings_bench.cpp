@@ -1,7 +1,8 @@
 // One change in the display settings dialog, as the operator types a title: the twenty keys written to
-// the settings file (each write replaces the file atomically), then InitSetting on a 1920 × 1080 draw
+// the settings file (one atomic rewrite), then InitSetting on a 1920 × 1080 draw
 // screen with a background picture of nearly 200 KB. Measured in one run, with its two parts alone.
 
+#include "BenchSupport.h"
 #include "app/DataFolder.h"
 #include "draw/CuePlayer.h"
 #include "draw/DrawWidgets.h"
@@ -81,12 +82,7 @@ int main(int argc, char *argv[])
     SelectMediaBackend();
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    DataFolder::SetProgramDir(dir.path());
-    ProvisionDataFolder();
-    const QString cue = QStringLiteral(LUCKY_SOURCE_DIR "/tests/draw/fixtures/short.mp3");
-    for (const char *name : {"运行程序.mp3", "抽奖进行中.mp3", "抽奖停止.mp3", "展示中奖名单.mp3"})
-        QFile::copy(cue, dir.path() + "/Data/抽奖音乐/" + QString::fromUtf8(name));
-    DialogSeam::SetCapturing(true);
+    PrepareBenchProgramFolder(dir);
     const QString background = MakeBackground(DataFolder::ProgramDir() + QString::fromUtf8(DataFolder::BackgroundPicDir));
     const qint64 backgroundKB = GetPicSizeKB(background);
 
@@ -108,9 +104,13 @@ int main(int argc, char *argv[])
     QStringList values;
     for (const TDisplayKey &key : DisplayKeys)
         values << ReadIniString(QStringLiteral("Main"), QString::fromLatin1(key.key), QString(), ini);
-    const TFigures writes = Runs(runs, [&](int) {
-        for (int k = 0; k < DisplayKeyCount; ++k)
-            WriteIniString(QStringLiteral("Main"), QString::fromLatin1(DisplayKeys[k].key), values[k], ini);
+    TIniValues pairs;
+    for (int k = 0; k < DisplayKeyCount; ++k)
+        pairs.emplace_back(QString::fromLatin1(DisplayKeys[k].key), values[k]);
+    const TFigures writes = Runs(runs, [&](int) { WriteIniStrings(QStringLiteral("Main"), pairs, ini); });
+    const TFigures oneByOne = Runs(runs, [&](int) {
+        for (const auto &[key, value] : pairs)
+            WriteIniString(QStringLiteral("Main"), key, value, ini);
     });
     const TFigures apply = Runs(runs, [&](int) { frm.InitSetting(); });
     const bool errors = !DialogSeam::Shown().empty();
@@ -119,7 +119,9 @@ int main(int argc, char *argv[])
                 qlonglong(backgroundKB), runs);
     std::printf("  twenty keys written + InitSetting: median %6.1f ms, worst %6.1f ms (needs <= 100)%s%s\n",
                 change.median, change.worst, applied ? "" : " - NOT APPLIED", errors ? " - ERRORS SHOWN" : "");
-    std::printf("    twenty writes alone:  median %6.1f ms, worst %6.1f ms\n", writes.median, writes.worst);
+    std::printf("    the twenty keys in one atomic write:  median %6.1f ms, worst %6.1f ms\n", writes.median, writes.worst);
+    std::printf("    (twenty writes of one key each:       median %6.1f ms, worst %6.1f ms)\n", oneByOne.median,
+                oneByOne.worst);
     std::printf("    InitSetting alone:    median %6.1f ms, worst %6.1f ms\n", apply.median, apply.worst);
     return 0;
 }

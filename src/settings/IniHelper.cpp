@@ -211,22 +211,12 @@ bool ReadOnly(const QFileInfo &info)
     return !info.isWritable() || !(info.permissions() & anyWrite);
 }
 
-bool WriteValue(const QString &section, const QString &key, const QString &value, const QString &fileName)
+// Puts one key into the lines: replaced where it stands, else added at the end of its section, else in
+// a new section at the end of the file.
+void SetValue(IniText &ini, const QString &sectionName, const QString &keyName, const QString &value)
 {
-    const QString sectionName = TrimBlanks(section);
-    const QString keyName = TrimBlanks(key);
-    if (!SafeToWrite(sectionName, keyName, value))
-        return false;
-    const QString path = ResolvePath(fileName);
-    const QFileInfo info(path);
-    if (info.isFile() && ReadOnly(info))
-        return false;
-    std::optional<IniText> ini = Load(path);
-    if (!ini)
-        return false;
-
-    std::vector<Line> &lines = ini->lines;
-    const Place place = Locate(*ini, sectionName, keyName);
+    std::vector<Line> &lines = ini.lines;
+    const Place place = Locate(ini, sectionName, keyName);
     if (place.keyLine >= 0) {
         // Keep the stored key spelling and the blanks around "=".
         QString &text = lines[place.keyLine].text;
@@ -234,19 +224,37 @@ bool WriteValue(const QString &section, const QString &key, const QString &value
         while (valueStart < text.size() && IsBlank(text[valueStart]))
             ++valueStart;
         text = text.left(valueStart) + value;
-    } else {
-        std::vector<Line> added;
-        if (place.sectionLastLine < 0)
-            added.push_back({'[' + sectionName + ']', ini->eol});
-        added.push_back({keyName + '=' + value, ini->eol});
-        const qsizetype after = place.sectionLastLine >= 0 ? place.sectionLastLine : qsizetype(lines.size()) - 1;
-        if (after >= 0 && lines[after].eol.isEmpty())
-            lines[after].eol = ini->eol;
-        lines.insert(lines.begin() + (after + 1), added.begin(), added.end());
+        return;
     }
+    std::vector<Line> added;
+    if (place.sectionLastLine < 0)
+        added.push_back({'[' + sectionName + ']', ini.eol});
+    added.push_back({keyName + '=' + value, ini.eol});
+    const qsizetype after = place.sectionLastLine >= 0 ? place.sectionLastLine : qsizetype(lines.size()) - 1;
+    if (after >= 0 && lines[after].eol.isEmpty())
+        lines[after].eol = ini.eol;
+    lines.insert(lines.begin() + (after + 1), added.begin(), added.end());
+}
+
+bool WriteValues(const QString &section, const TIniValues &values, const QString &fileName)
+{
+    const QString sectionName = TrimBlanks(section);
+    for (const auto &[key, value] : values) {
+        if (!SafeToWrite(sectionName, TrimBlanks(key), value))
+            return false;
+    }
+    const QString path = ResolvePath(fileName);
+    const QFileInfo info(path);
+    if (info.isFile() && ReadOnly(info))
+        return false;
+    std::optional<IniText> ini = Load(path);
+    if (!ini)
+        return false;
+    for (const auto &[key, value] : values)
+        SetValue(*ini, sectionName, TrimBlanks(key), value);
 
     QString content;
-    for (const Line &line : lines)
+    for (const Line &line : ini->lines)
         content += line.text + line.eol;
 
     // The new content goes to a side file that replaces the old one only once it is complete.
@@ -374,7 +382,12 @@ bool ReadIniBool(const QString &section, const QString &key, bool def, const QSt
 
 bool WriteIniString(const QString &section, const QString &key, const QString &value, const QString &fileName)
 {
-    return NoThrow(false, [&] { return WriteValue(section, key, value, fileName); });
+    return NoThrow(false, [&] { return WriteValues(section, {{key, value}}, fileName); });
+}
+
+bool WriteIniStrings(const QString &section, const TIniValues &values, const QString &fileName)
+{
+    return NoThrow(false, [&] { return WriteValues(section, values, fileName); });
 }
 
 bool WriteIniBool(const QString &section, const QString &key, bool value, const QString &fileName)

@@ -12,6 +12,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace IniSettings {
 inline constexpr const char *Section = "Main";
@@ -23,6 +25,11 @@ int32_t ReadIniInteger(const QString &section, const QString &key, int32_t def, 
 bool ReadIniBool(const QString &section, const QString &key, bool def, const QString &fileName);
 bool WriteIniString(const QString &section, const QString &key, const QString &value, const QString &fileName);
 bool WriteIniBool(const QString &section, const QString &key, bool value, const QString &fileName);
+
+// Several keys of one section in one atomic rewrite of the file: all of them or, on failure, none.
+// A window that saves many keys at once pays one file flush instead of one per key.
+using TIniValues = std::vector<std::pair<QString, QString>>;
+bool WriteIniStrings(const QString &section, const TIniValues &values, const QString &fileName);
 
 // --- Colour text form ----------------------------------------------------------------------------
 

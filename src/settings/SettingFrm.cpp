@@ -758,13 +758,12 @@ void TfrmSetting::SaveSetting()
             &FLuckyFont, &FLuckyFontSize, &FLuckyFontColor,
         };
         static_assert(std::size(values) == std::size(DisplayKeys));
-        // Every key is tried, so that as much as possible of the change is kept; but a screen laid out
-        // from a file that did not take the change would show what is not saved, so a refused write
-        // stops here.
-        bool written = true;
+        // One atomic rewrite for the twenty keys: typing stays fluid on a slow disk, and a refused write
+        // leaves the file and the screen as they were instead of showing what is not saved.
+        TIniValues pairs;
         for (int i = 0; i < DisplayKeyCount; ++i)
-            written = WriteIniString(Section(), QString::fromLatin1(DisplayKeys[i].key), *values[i], Ini()) && written;
-        if (!written) {
+            pairs.emplace_back(QString::fromLatin1(DisplayKeys[i].key), *values[i]);
+        if (!WriteIniStrings(Section(), pairs, Ini())) {
             ShowError(WriteFailedText(DataFolder::ProgramDir() + Ini()));
             return;
         }

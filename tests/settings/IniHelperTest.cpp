@@ -418,3 +418,16 @@ TEST(ColorTextTest, RejectsOtherText)
 }
 
 } // namespace
+
+TEST_F(IniHelperTest, WritesSeveralKeysInOneGoOrNone)
+{
+    SetFile(QByteArray("[Other]\nA=1\n[Main]\nmaintitle=Old\n"));
+    ASSERT_TRUE(WriteIniStrings(Main, {{"MainTitle", "年会"}, {"SubTitle", "抽奖"}, {"MainTitle", "再改"}}, ConfigName));
+    EXPECT_EQ(FileBytes(), QString("[Other]\nA=1\n[Main]\nmaintitle=再改\nSubTitle=抽奖\n").toUtf8());
+
+    // One text that would break the file refuses the whole write.
+    const QByteArray before = FileBytes();
+    EXPECT_FALSE(WriteIniStrings(Main, {{"MainTitle", "ok"}, {"SubTitle", "two\nlines"}}, ConfigName));
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_EQ(DataEntries(), QStringList{"Config.ini"});
+}
