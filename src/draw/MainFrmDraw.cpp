@@ -20,11 +20,6 @@ namespace {
 
 const QString PressSpaceText = QStringLiteral("请按空格键开始抽奖");
 
-QString Ini()
-{
-    return QString::fromUtf8(DataFolder::ConfigFile);
-}
-
 } // namespace
 
 void TFrmMain::SpacePressed()
@@ -135,7 +130,8 @@ void TFrmMain::PrepareNextPrizeOrOffer()
 
 bool TFrmMain::PrepareNextPrize()
 {
-    FPrizeSort = ReadIniString(QStringLiteral("Main"), QStringLiteral("PrizeSort"), QStringLiteral("asc"), Ini());
+    FPrizeSort = ReadIniString(IniSettings::MainSection(), QStringLiteral("PrizeSort"), QStringLiteral("asc"),
+                               IniSettings::File());
     const auto prize = QueryTable(SqlText({QStringLiteral(" select * "), QStringLiteral(" from vb_Prize_HadNum "),
                                            QStringLiteral(" where AllNum > HadNum "),
                                            QStringLiteral(" order by Sort ") + FPrizeSort, QStringLiteral(" limit 1 ")}));
@@ -171,7 +167,7 @@ bool TFrmMain::PrepareNextPrize()
 
 void TFrmMain::ShowPrizeInfo()
 {
-    if (ReadIniBool(QStringLiteral("Main"), QStringLiteral("HidePrizeNameAndPic"), true, Ini())) {
+    if (ReadIniBool(IniSettings::MainSection(), QStringLiteral("HidePrizeNameAndPic"), true, IniSettings::File())) {
         lblPrizeTitle->hide();
         imgPrizePic->hide();
         return;

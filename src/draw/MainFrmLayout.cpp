@@ -11,19 +11,14 @@
 
 namespace {
 
-QString Ini()
-{
-    return QString::fromUtf8(DataFolder::ConfigFile);
-}
-
 QString ReadText(const char *key, const QString &def)
 {
-    return ReadIniString(QStringLiteral("Main"), QString::fromLatin1(key), def, Ini());
+    return ReadIniString(IniSettings::MainSection(), QString::fromLatin1(key), def, IniSettings::File());
 }
 
 int ReadNumber(const char *key, int def)
 {
-    return ReadIniInteger(QStringLiteral("Main"), QString::fromLatin1(key), def, Ini());
+    return ReadIniInteger(IniSettings::MainSection(), QString::fromLatin1(key), def, IniSettings::File());
 }
 
 // Text, font and colour in this order; the colour conversion raises for a text that is no colour, and
@@ -86,5 +81,6 @@ void TFrmMain::InitSetting()
     lblLucky->move(CentredLeftRoundedUp(screenWidth, lblLucky->width()), lblLucky->y());
     lblLucky->show();
 
-    FNotAllowRepeat = ReadIniBool(QStringLiteral("Main"), QStringLiteral("NotAllowRepeat"), true, Ini());
+    FNotAllowRepeat =
+        ReadIniBool(IniSettings::MainSection(), QStringLiteral("NotAllowRepeat"), true, IniSettings::File());
 }

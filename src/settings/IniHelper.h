@@ -9,15 +9,20 @@
 // as it is. The file is written as UTF-8 and replaced atomically (side file, then rename); older files
 // with a byte-order mark, in UTF-16 or in the Chinese ANSI code page (GB18030) are read too.
 
+#include "app/DataFolder.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+// What every caller passes: the one section of the program's settings file.
 namespace IniSettings {
 inline constexpr const char *Section = "Main";
-}
+inline QString MainSection() { return QString::fromLatin1(Section); }
+inline QString File() { return QString::fromUtf8(DataFolder::ConfigFile); }
+} // namespace IniSettings
 
 // FileName "Data/Config.ini" (or "Data\Config.ini") is taken below the program folder; any other name as is.
 QString ReadIniString(const QString &section, const QString &key, const QString &def, const QString &fileName);

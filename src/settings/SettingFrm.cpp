@@ -48,16 +48,6 @@ QFont PixelFont(const QString &family, int designPixels, bool bold = false)
     return f;
 }
 
-QString Ini()
-{
-    return QString::fromUtf8(DataFolder::ConfigFile);
-}
-
-QString Section()
-{
-    return QString::fromLatin1(IniSettings::Section);
-}
-
 TColor ToTColor(const QColor &color)
 {
     if (color.alpha() == 0)
@@ -653,7 +643,7 @@ void TfrmSetting::LoadSetting()
     int next = 0;
     auto read = [&next] {
         const TDisplayKey &key = DisplayKeys[next++];
-        return ReadIniString(Section(), QString::fromLatin1(key.key), QString::fromUtf8(key.dialogDefault), Ini());
+        return ReadIniString(IniSettings::MainSection(), QString::fromLatin1(key.key), QString::fromUtf8(key.dialogDefault), IniSettings::File());
     };
     FBackgroundPic = read();
     SelectItemByText(cbbBackgroundPicList, FBackgroundPic);
@@ -763,8 +753,8 @@ void TfrmSetting::SaveSetting()
         TIniValues pairs;
         for (int i = 0; i < DisplayKeyCount; ++i)
             pairs.emplace_back(QString::fromLatin1(DisplayKeys[i].key), *values[i]);
-        if (!WriteIniStrings(Section(), pairs, Ini())) {
-            ShowError(WriteFailedText(DataFolder::ProgramDir() + Ini()));
+        if (!WriteIniStrings(IniSettings::MainSection(), pairs, IniSettings::File())) {
+            ShowError(WriteFailedText(DataFolder::ProgramDir() + IniSettings::File()));
             return;
         }
 
