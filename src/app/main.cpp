@@ -42,10 +42,15 @@ int main(int argc, char *argv[])
     auto *frmPrize = new TFrmPrize(&frmMain);
     auto *frmPrizeEdit = new TfrmPrizeEdit(&frmMain);
     auto *frmCreateNum = new TfrmCreateNum(&frmMain);
-    Q_UNUSED(frmNameImport);
-    Q_UNUSED(frmPrizeEdit);
-    Q_UNUSED(frmCreateNum);
-    frmMain.SetMenuWindows(frmPrize, frmName, frmSetting, nullptr);
+    frmName->SetHelperWindows(frmNameImport, frmCreateNum);
+    frmNameImport->SetNameWindow(frmName);
+    frmCreateNum->SetNameWindow(frmName);
+    frmPrize->SetPrizeEditor(frmPrizeEdit);
+    frmPrizeEdit->SetPrizeWindow(frmPrize);
+    frmMain.SetMenuWindows(frmPrize, frmName, frmSetting, [frmName] {
+        frmName->ShowNameList(true);
+        frmName->btnExportLuckyClick();
+    });
 
     frmMain.show();
     const int rc = QApplication::exec();

@@ -6,6 +6,7 @@
 #include "draw/CuePlayer.h"
 #include "draw/DrawWidgets.h"
 #include "ui/BaseHelper.h"
+#include "ui/FormHelper.h"
 #include "ui/ClearMemoryHelper.h"
 #include "ui/ShellHelper.h"
 
@@ -27,12 +28,6 @@ const QString ShopPageUrl = QStringLiteral("https://shop.luckydraw.example.com/"
 const QString EnterFullScreenCaption = QStringLiteral("进入全屏显示(&ESC)");
 const QString LeaveFullScreenCaption = QStringLiteral("退出全屏显示(&ESC)");
 
-// Design pixels are at 120 pixels per inch, Qt's logical pixels at 96.
-int D(int designPixels)
-{
-    return qRound(designPixels * 0.8);
-}
-
 // The menu shows its icons at 28 × 28.
 class TMenuStyle : public QProxyStyle {
 public:
@@ -43,22 +38,6 @@ public:
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 };
-
-void ShowModeless(QWidget *window)
-{
-    if (!window)
-        return;
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
-QFont PixelFont(const QString &family, int designPixels)
-{
-    QFont f(family);
-    f.setPixelSize(D(designPixels));
-    return f;
-}
 
 } // namespace
 

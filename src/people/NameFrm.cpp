@@ -6,3 +6,11 @@ TfrmName::TfrmName(QWidget *parent) : QDialog(parent, Qt::Window)
     setWindowTitle(QStringLiteral("设置名单"));
     resize(qRound(918 * 0.8), qRound(600 * 0.8));
 }
+
+TfrmName::~TfrmName() = default;
+
+void TfrmName::SetHelperWindows(TfrmNameImport *, TfrmCreateNum *) {}
+
+void TfrmName::ShowNameList(bool) {}
+
+void TfrmName::btnExportLuckyClick() {}

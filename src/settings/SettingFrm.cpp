@@ -6,6 +6,7 @@
 #include "draw/MainFrm.h"
 #include "settings/SettingLogic.h"
 #include "ui/BaseHelper.h"
+#include "ui/FormHelper.h"
 #include "ui/SearchFileHelper.h"
 #include "ui/ShellHelper.h"
 
@@ -34,20 +35,6 @@
 
 namespace {
 
-// Design pixels are at 120 pixels per inch, Qt's logical pixels at 96.
-int D(int designPixels)
-{
-    return qRound(designPixels * 0.8);
-}
-
-QFont PixelFont(const QString &family, int designPixels, bool bold = false)
-{
-    QFont f(family);
-    f.setPixelSize(D(designPixels));
-    f.setBold(bold);
-    return f;
-}
-
 TColor ToTColor(const QColor &color)
 {
     if (color.alpha() == 0)
@@ -69,41 +56,10 @@ QIcon Swatch(TColor value)
     return QIcon(pixmap);
 }
 
-template <typename Widget>
-Widget *Named(Widget *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, int x, int y)
-{
-    auto *label = Named(new QLabel(text, parent), name);
-    label->move(D(x), D(y));
-    label->adjustSize();
-    return label;
-}
-
-void SetRed(QLabel *label)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, Qt::red);
-    label->setPalette(pal);
-}
-
 // A control at a design position and width, with the height it asks for.
 void Place(QWidget *w, int x, int y, int width)
 {
     w->setGeometry(D(x), D(y), D(width), w->sizeHint().height());
-}
-
-QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text, int x, int y, int icon = -1)
-{
-    auto *button = Named(new QPushButton(text, parent), name);
-    if (icon >= 0)
-        button->setIcon(QIcon(QStringLiteral(":/icons/button/%1.png").arg(icon, 2, 10, QChar('0'))));
-    button->setGeometry(D(x), D(y), D(103), D(32));
-    return button;
 }
 
 QFontComboBox *MakeFontList(QWidget *parent, const char *name, int x, int y)
@@ -515,9 +471,9 @@ void TfrmSetting::CreateBottomRow()
     lblMsg->setFont(PixelFont(QStringLiteral("Tahoma"), 17));
     lblMsg->resize(D(440 - 17 - 8), QFontMetrics(lblMsg->font()).height());
     SetRed(lblMsg);
-    btnSave = MakeButton(this, "btnSave", QStringLiteral("应用"), 440, 523, 11);
+    btnSave = MakeButton(this, "btnSave", QStringLiteral("应用"), 440, 523, 103, 32, 11);
     btnSave->setDefault(true);
-    btnCancel = MakeButton(this, "btnCancel", QStringLiteral("关闭"), 554, 523, 2);
+    btnCancel = MakeButton(this, "btnCancel", QStringLiteral("关闭"), 554, 523, 103, 32, 2);
 }
 
 void TfrmSetting::SetTabOrder()

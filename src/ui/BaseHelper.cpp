@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -19,6 +21,8 @@ namespace {
 struct TSeamState {
     bool capturing = false;
     std::deque<bool> answers;
+    std::deque<QString> fileNames;
+    std::deque<QString> inputs;
     std::vector<DialogSeam::TShown> shown;
 };
 
@@ -44,7 +48,9 @@ QMessageBox::StandardButton Box(DialogSeam::TKind kind, const QString &caption, 
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     switch (kind) {
-    case DialogSeam::TKind::Message: break;
+    case DialogSeam::TKind::Message:
+    case DialogSeam::TKind::SaveFile: // not boxes: they have their own functions
+    case DialogSeam::TKind::Input: break;
     case DialogSeam::TKind::Info: icon = QMessageBox::Information; break;
     case DialogSeam::TKind::Error: icon = QMessageBox::Critical; break;
     case DialogSeam::TKind::Confirm:
@@ -83,6 +89,45 @@ bool ShowConfirm(const QString &text)
     return Box(DialogSeam::TKind::Confirm, QStringLiteral("确认"), text) == QMessageBox::Yes;
 }
 
+QString AskSaveFileName(const QString &filter, const QString &defaultSuffix, const QString &proposedName)
+{
+    if (Seam().capturing) {
+        Seam().shown.push_back({DialogSeam::TKind::SaveFile, filter, proposedName});
+        if (Seam().fileNames.empty())
+            return {};
+        const QString path = Seam().fileNames.front();
+        Seam().fileNames.pop_front();
+        return path;
+    }
+    QFileDialog dialog(QApplication::activeWindow(), QString(), QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffix);
+    // The overwrite question is the caller's own, with its fixed text.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.selectFile(proposedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+bool AskText(const QString &title, const QString &prompt, QString &text)
+{
+    if (Seam().capturing) {
+        Seam().shown.push_back({DialogSeam::TKind::Input, title, prompt});
+        if (Seam().inputs.empty())
+            return false;
+        text = Seam().inputs.front();
+        Seam().inputs.pop_front();
+        return true;
+    }
+    bool ok = false;
+    const QString typed =
+        QInputDialog::getText(QApplication::activeWindow(), title, prompt, QLineEdit::Normal, text, &ok);
+    if (ok)
+        text = typed;
+    return ok;
+}
+
 void RunGuarded(const std::function<void()> &work)
 {
     try {
@@ -105,6 +150,8 @@ void SetCapturing(bool on)
 {
     Seam().capturing = on;
     Seam().answers.clear();
+    Seam().fileNames.clear();
+    Seam().inputs.clear();
     Seam().shown.clear();
 }
 
@@ -116,6 +163,16 @@ bool Capturing()
 void SetNextAnswer(bool yes)
 {
     Seam().answers.push_back(yes);
+}
+
+void SetNextFileName(const QString &path)
+{
+    Seam().fileNames.push_back(path);
+}
+
+void SetNextInput(const QString &text)
+{
+    Seam().inputs.push_back(text);
 }
 
 const std::vector<TShown> &Shown()

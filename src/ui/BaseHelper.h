@@ -22,16 +22,24 @@ QString DesktopShortcutFileName();
 // The Exec value that runs the program at this path, quoted and escaped as desktop entries require.
 QString DesktopEntryExec(const QString &program);
 
+// The save-file dialog: the chosen path, or an empty text when the operator cancelled. `filter` is the
+// dialog's filter ("txt文件(*.txt)"); `defaultSuffix` ("txt") is appended to a name typed without one.
+QString AskSaveFileName(const QString &filter, const QString &defaultSuffix, const QString &proposedName);
+// The one-line input dialog: true and the typed text for OK, false for Cancel.
+bool AskText(const QString &title, const QString &prompt, QString &text);
+
 // Runs an event handler's work; an exception ends it and is shown in the error box.
 void RunGuarded(const std::function<void()> &work);
 
 // Sends the engine's error texts of ExecuteSQL to the plain message box.
 void InstallSqlErrorDisplay();
 
-// The seam: while capturing, no box opens; each one is recorded and a confirmation takes the next
-// queued answer (No when none is queued).
+// The seam: while capturing, no box or dialog opens; each one is recorded (for the two dialogs: the title
+// or filter as caption, the proposed name or prompt as text). A confirmation takes the next queued answer
+// (No when none is queued); the save dialog the next queued file name and the input dialog the next
+// queued text (cancelled when none is queued).
 namespace DialogSeam {
-enum class TKind { Message, Info, Error, Confirm };
+enum class TKind { Message, Info, Error, Confirm, SaveFile, Input };
 struct TShown {
     TKind kind;
     QString caption;
@@ -40,6 +48,8 @@ struct TShown {
 void SetCapturing(bool on);
 bool Capturing();
 void SetNextAnswer(bool yes);
+void SetNextFileName(const QString &path); // an empty path cancels
+void SetNextInput(const QString &text);
 const std::vector<TShown> &Shown();
 void ClearShown();
 } // namespace DialogSeam

@@ -1,0 +1,5 @@
+// Placeholder until the benchmark lands.
+int main()
+{
+    return 0;
+}

@@ -1,0 +1,1 @@
+// Filled in by the people work: import line handling and number generation.

@@ -1,0 +1,42 @@
+#pragma once
+// Small pieces every window is built from: design pixels, fonts, named controls, the shared button
+// icons, red message labels, and showing a modeless window in front.
+
+#include <QFont>
+#include <QIcon>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// Design pixels are at 120 pixels per inch, Qt's logical pixels at 96.
+int D(int designPixels);
+
+// A font of the family at a design pixel size.
+QFont PixelFont(const QString &family, int designPixels, bool bold = false);
+
+// The shared button image list: 0 refresh, 1 add, 2 delete/close, 3 edit, 4 clear, 5 generate, 6 import,
+// 7 export, 8 find, 9 up, 10 down, 11 save, 12 winners.
+QIcon ButtonIcon(int index);
+
+// Gives the control its documented name, so tests and accessibility tools find it.
+template <typename Widget>
+Widget *Named(Widget *w, const char *name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+// A label at a design position, sized to its text.
+QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, int x, int y);
+// A push button at a design position and size, with an icon of the shared list (-1: none).
+QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text, int x, int y, int width = 103,
+                        int height = 32, int icon = -1);
+// Message labels are red.
+void SetRed(QLabel *label);
+
+// Shows a window without blocking, in front of the others.
+void ShowModeless(QWidget *window);
+// Centres a window over its parent window (or the screen when it has none).
+void CenterOverParent(QWidget *window);

@@ -1,0 +1,5 @@
+// Placeholder until the window's tests land.
+int main()
+{
+    return 0;
+}
