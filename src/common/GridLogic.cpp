@@ -193,6 +193,17 @@ QString ExportLine(const QStringList &cells)
 
 QByteArray EncodeExportText(const QString &text)
 {
+    // Code page 936 and GB18030 differ in one GBK character only: code page 936 writes the euro sign as
+    // the single byte 0x80.
+    static const QChar euro(0x20AC);
     QStringEncoder encoder("GB18030");
-    return encoder.encode(text);
+    QByteArray bytes;
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(euro); at >= 0; at = text.indexOf(euro, from)) {
+        bytes += encoder.encode(QStringView(text).mid(from, at - from));
+        bytes += '\x80';
+        from = at + 1;
+    }
+    bytes += encoder.encode(QStringView(text).mid(from));
+    return bytes;
 }

@@ -46,6 +46,6 @@ int FindGridText(const std::vector<TGridData> &rows, int column, const QString &
 
 // One line of the text export: every cell followed by a TAB, then CR LF. Nothing is quoted.
 QString ExportLine(const QStringList &cells);
-// The export's bytes: GB18030, which writes every GBK character exactly as code page 936 does and keeps
-// every other character instead of losing it. No byte-order mark.
+// The export's bytes: every GBK character exactly as code page 936 writes it, every other character in
+// GB18030 (which extends code page 936) instead of losing it. No byte-order mark.
 QByteArray EncodeExportText(const QString &text);
