@@ -1,5 +1,85 @@
-// Placeholder until the benchmark lands.
-int main()
+// The list grid at the size of a big company: 100,000 rows of four columns in a real (offscreen) view.
+// Prints filling inside one update bracket, one header-click sort, and a text lookup, each the median of
+// five runs, beside its budget.
+
+#include "ui/uVirtualTreeHelper.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QtTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int Rows = 100000;
+
+double MedianMs(const std::function<void()> &prepare, const std::function<void()> &work)
 {
+    std::vector<double> runs;
+    for (int i = 0; i < 5; ++i) {
+        prepare();
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        runs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[2];
+}
+
+void Fill(TVirtualTreeAdapter &grid)
+{
+    grid.Clear();
+    grid.BeginUpdate();
+    grid.AddRow(Rows);
+    for (int r = 0; r < Rows; ++r) {
+        grid.SetCell(0, r, QString::number(r + 1));
+        grid.SetCell(1, r, QString::number(1000 + r));
+        // Names in a shuffled order, Chinese and Latin, some numeric.
+        const int k = (r * 7919) % Rows;
+        grid.SetCell(2, r, k % 3 == 0 ? QStringLiteral("员工%1号").arg(k) : k % 3 == 1 ? QStringLiteral("Name %1").arg(k) : QString::number(k));
+        grid.SetCell(3, r, r % 10 == 0 ? QStringLiteral("一等奖") : QString());
+    }
+    grid.EndUpdate();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TGridView view;
+    view.resize(800, 600);
+    TVirtualTreeAdapter grid(&view, true);
+    grid.AddColumn(QStringLiteral("序号"), 70, true);
+    grid.AddColumn(QStringLiteral("id"), 30, false);
+    grid.AddColumn(QStringLiteral("抽奖显示内容(不能重复)"), 300, true);
+    grid.AddColumn(QStringLiteral("中奖奖项"), 150, true);
+    view.show();
+    QCoreApplication::processEvents();
+
+    const double fill = MedianMs([] {}, [&] { Fill(grid); });
+    QCoreApplication::processEvents();
+
+    QHeaderView *header = view.horizontalHeader();
+    const QPoint nameHeader(header->sectionViewportPosition(2) + 20, header->height() / 2);
+    const double sort = MedianMs([] {}, [&] { QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, nameHeader); });
+    QCoreApplication::processEvents();
+
+    const double refill = MedianMs([] {}, [&] { Fill(grid); }); // a reload while sorted: fill + re-sort
+    int found = -1;
+    const double find = MedianMs([] {}, [&] { found = grid.GetNodeIndexByText(2, QStringLiteral("name 4242"), true); });
+
+    std::printf("grid with %d rows of 4 columns          measured    budget\n", Rows);
+    std::printf("fill inside one update bracket         %7.1f ms   300 ms\n", fill);
+    std::printf("one header-click sort                  %7.1f ms   300 ms\n", sort);
+    std::printf("reload while sorted (fill + re-sort)   %7.1f ms\n", refill);
+    std::printf("GetNodeIndexByText (fuzzy, all rows)   %7.1f ms    50 ms   (found row %d)\n", find, found);
     return 0;
 }

@@ -2,8 +2,14 @@
 // The window "设置名单": the participants in a grid, edited in place, searched, exported; it opens the
 // paste import and the number generator, which reload it after storing.
 
+#include "ui/uVirtualTreeHelper.h"
+
 #include <QDialog>
 
+#include <memory>
+
+class QGroupBox;
+class QPushButton;
 class TfrmCreateNum;
 class TfrmNameImport;
 
@@ -18,6 +24,39 @@ public:
 
     // Reloads the grid with all participants (false) or with the winners only (true).
     void ShowNameList(bool AIsLucky);
-    // The winners export: reloads the winners view and asks where to save it.
+
+    // Event handlers, public so the draw screen and tests can run them as a click would.
+    void vstClick();
+    void vstNewText(int row, int column, const QString &text);
+    void btnSearchClick();
+    void btnAllNameClick();
+    void btnLuckyClick();
+    void btnAddClick();
+    void btnDeleteClick();
+    void btnCleanClick();
+    void btnCleanAllLuckyClick();
+    void btnAutoCreateClick();
+    void btnImportClick();
+    void btnExportAllClick();
     void btnExportLuckyClick();
+
+    QGroupBox *gbName;
+    TGridView *vst;
+    QGroupBox *gbOperation;
+    QPushButton *btnSearch, *btnAllName, *btnLucky, *btnAdd, *btnDelete, *btnClean, *btnCleanAllLucky,
+        *btnAutoCreate, *btnImport, *btnExportAll, *btnExportLucky;
+
+    std::unique_ptr<TVirtualTreeAdapter> FVST;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void FormCreate();
+    void InitColumns();
+    void Export(bool AIsLucky, const QString &prefix);
+
+    TfrmNameImport *FNameImport = nullptr;
+    TfrmCreateNum *FCreateNum = nullptr;
 };
