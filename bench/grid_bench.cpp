@@ -1,7 +1,10 @@
 // The list grid at the size of a big company: 100,000 rows of four columns in a real (offscreen) view.
-// Prints filling inside one update bracket, one header-click sort, and a text lookup, each the median of
-// five runs, beside its budget.
+// Prints filling inside one update bracket, one header-click sort, a text lookup, and the participant
+// window's reload of 100,000 participants from the database, each the median of five runs, beside its
+// budget.
 
+#include "BenchSupport.h"
+#include "people/NameFrm.h"
 #include "ui/uVirtualTreeHelper.h"
 
 #include <QApplication>
@@ -76,10 +79,26 @@ int main(int argc, char *argv[])
     int found = -1;
     const double find = MedianMs([] {}, [&] { found = grid.GetNodeIndexByText(2, QStringLiteral("name 4242"), true); });
 
+    // The participant window over a database of 100,000 participants, a tenth of them winners.
+    QTemporaryDir dir;
+    PrepareBenchProgramFolder(dir);
+    ExecuteSQL(QStringLiteral("insert into tb_Prize(Title, AllNum, PerNum, Sort) values ('一等奖', 10000, 100, 1)"));
+    ExecuteSQL(QStringLiteral("insert into tb_Name(Title, PrizeID) with recursive c(x) as (select 1 union all "
+                              "select x + 1 from c where x < %1) select '员工' || x, case when x % 10 = 0 then 1 end from c")
+                   .arg(Rows));
+    TfrmName frmName;
+    frmName.resize(900, 600);
+    frmName.show();
+    QCoreApplication::processEvents();
+    const double nameList = MedianMs([] {}, [&] { frmName.ShowNameList(false); });
+    const double luckyList = MedianMs([] {}, [&] { frmName.ShowNameList(true); });
+
     std::printf("grid with %d rows of 4 columns          measured    budget\n", Rows);
     std::printf("fill inside one update bracket         %7.1f ms   300 ms\n", fill);
     std::printf("one header-click sort                  %7.1f ms   300 ms\n", sort);
     std::printf("reload while sorted (fill + re-sort)   %7.1f ms\n", refill);
     std::printf("GetNodeIndexByText (fuzzy, all rows)   %7.1f ms    50 ms   (found row %d)\n", find, found);
+    std::printf("ShowNameList, %d participants        %7.1f ms   500 ms\n", Rows, nameList);
+    std::printf("ShowNameList, winners only (%d)     %7.1f ms\n", Rows / 10, luckyList);
     return 0;
 }
