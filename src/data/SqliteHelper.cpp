@@ -4,6 +4,7 @@
 #include "data/SqliteEngine.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <deque>
@@ -112,6 +113,10 @@ sqlite3_stmt *Prepare(sqlite3 *db, const QString &sql)
     if (sql.contains(QChar(u'\0')))
         throw ESQLiteException(QStringLiteral("Could not prepare SQL statement: the text holds a NUL character, "
                                               "which cannot be stored"));
+    // The engine pairs a lone high surrogate with whatever follows, so it could swallow a closing quote.
+    if (!sql.isValidUtf16())
+        throw ESQLiteException(QStringLiteral("Could not prepare SQL statement: the text holds a broken character "
+                                              "(an unpaired UTF-16 surrogate), which cannot be stored"));
     sqlite3_stmt *stmt = nullptr;
     // Only the first statement is prepared; the rest of the text is ignored.
     const int rc = sqlite3_prepare16_v2(db, sql.utf16(), static_cast<int>(sql.size() * 2), &stmt, nullptr);
@@ -307,8 +312,13 @@ private:
         case T::Null:
             break;
         }
-        const auto *p = static_cast<const char16_t *>(sqlite3_column_text16(stmt, i));
-        return QString::fromUtf16(p, sqlite3_column_bytes16(stmt, i) / 2);
+        // Read as the UTF-8 the file holds: the engine's own UTF-16 conversion turns U+FFFE and U+FFFF
+        // into U+FFFD, so such a name would not come back as it was stored.
+        // This decoder keeps a leading U+FEFF, which QString::fromUtf8 would drop as a byte-order mark.
+        static QStringDecoder utf8(QStringConverter::Utf8,
+                                   QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+        return utf8.decode(QByteArrayView(p, sqlite3_column_bytes(stmt, i)));
     }
 };
 

@@ -106,6 +106,23 @@ TEST_F(SqliteHelper, TextHoldingNulIsRefusedInsteadOfCutShort)
     EXPECT_EQ(Column("select Title from tb_Name"), QStringList{"a"});
 }
 
+TEST_F(SqliteHelper, TextHoldingAnUnpairedSurrogateIsRefused)
+{
+    Provision();
+    // Read by the engine, the lone surrogate would take the closing quote with it.
+    for (const char16_t unit : {u'\xD83D', u'\xDE00'}) {
+        FShownErrors.clear();
+        EXPECT_FALSE(ExecuteSQL("insert into tb_Name(Title) values('" + QString(QChar(unit)) + "')"));
+        ASSERT_EQ(FShownErrors.size(), 1);
+        EXPECT_TRUE(FShownErrors[0].contains("surrogate"));
+    }
+    // A proper pair is fine, and so are the noncharacters that the engine's UTF-16 reading would replace
+    // and a leading U+FEFF that a UTF-8 reader might take for a byte-order mark.
+    const QString stored = QString(2, QChar(0xFEFF)) + QString::fromUtf8("😀") + QChar(0xFFFF) + QChar(0xFFFE);
+    EXPECT_TRUE(ExecuteSQL("insert into tb_Name(Title) values('" + stored + "')"));
+    EXPECT_EQ(Column("select Title from tb_Name"), QStringList{stored});
+}
+
 TEST_F(SqliteHelper, ExecuteSqlShowsTheEngineErrorAndReturnsFalse)
 {
     Provision();
