@@ -1,5 +1,88 @@
-// Placeholder until the benchmark lands.
-int main()
+// LoadPrizeList with 1,000 prizes (and 5,000 participants, half of them winners) into the prize list
+// window's own grid, as "刷新" does; with the repaint that follows it as a second figure.
+
+#include "BenchSupport.h"
+#include "data/LuckyHelper.h"
+#include "data/SqliteHelper.h"
+#include "prizes/PrizeFrm.h"
+#include "ui/BaseHelper.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+double Ms(const std::function<void()> &work)
 {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct TFigures {
+    double median = 0;
+    double worst = 0;
+};
+
+TFigures Runs(int runs, const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(Ms(work));
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.back()};
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    PrepareBenchProgramFolder(dir);
+
+    constexpr int prizes = 1000;
+    constexpr int people = 5000;
+    {
+        TSQLiteBatch batch;
+        for (int i = 1; i <= prizes; ++i) {
+            InsertPrize(QuotedStr(QStringLiteral("第 %1 个奖项").arg(i)), QStringLiteral("10"), QStringLiteral("3"),
+                        QuotedStr(QStringLiteral("奖品 %1").arg(i)), QuotedStr(QStringLiteral("pic%1.jpg").arg(i)),
+                        QString::number(i));
+            batch.RowDone();
+        }
+        for (int i = 1; i <= people; ++i) {
+            InsertName(QuotedStr(QStringLiteral("参与者%1").arg(i)));
+            batch.RowDone();
+        }
+    }
+    ExecuteSQL(QStringLiteral("update tb_Name set PrizeID = (id % %1) + 1 where id % 2 = 0").arg(prizes));
+
+    TFrmPrize frm;
+    frm.show();
+    QApplication::processEvents();
+
+    constexpr int runs = 15;
+    const TFigures load = Runs(runs, [&] { LoadPrizeList(*frm.FVST); });
+    const TFigures loadAndPaint = Runs(runs, [&] {
+        LoadPrizeList(*frm.FVST);
+        frm.vst->viewport()->repaint();
+    });
+    const bool complete = frm.FVST->GetRowCount() == prizes
+                          && frm.FVST->GetCell(2, prizes - 1) == QStringLiteral("第 %1 个奖项").arg(prizes);
+    const bool errors = !DialogSeam::Shown().empty();
+
+    std::printf("LoadPrizeList, %d prizes, %d participants, into the prize window's grid, %d runs\n", prizes, people,
+                runs);
+    std::printf("  load:          median %6.1f ms, worst %6.1f ms (needs <= 50)%s%s\n", load.median, load.worst,
+                complete ? "" : " - INCOMPLETE", errors ? " - ERRORS SHOWN" : "");
+    std::printf("  load + paint:  median %6.1f ms, worst %6.1f ms\n", loadAndPaint.median, loadAndPaint.worst);
     return 0;
 }

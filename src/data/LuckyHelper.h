@@ -8,6 +8,8 @@
 
 #include <QString>
 
+class TVirtualTreeAdapter;
+
 bool InsertPrize(const QString &title, const QString &allNum, const QString &perNum, const QString &prizeTitle,
                  const QString &picName, const QString &sort);
 bool UpdatePrize(const QString &id, const QString &title, const QString &allNum, const QString &perNum,
@@ -22,3 +24,6 @@ bool UpdateName(const QString &id, const QString &quotedTitle);
 bool DeleteName(const QString &id);
 bool DeleteAllNames();
 bool ClearAllWinners();
+
+// Refills a prize grid with every prize of vb_Prize_HadNum in drawing-list order, nine cells a row.
+void LoadPrizeList(TVirtualTreeAdapter &A);

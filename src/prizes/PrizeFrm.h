@@ -1,12 +1,19 @@
 #pragma once
-// The window "设置奖项". It is created once at start and shown from the draw screen's menu.
+// The window "设置奖项". It is created once at start and shown from the draw screen's menu: the prize list
+// in drawing-list order with add, edit, delete, move and clear commands, and the three draw options of
+// the settings file.
 
 #include "ui/uVirtualTreeHelper.h"
 
 #include <QDialog>
+#include <QTimer>
 
 #include <memory>
 
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
 class TfrmPrizeEdit;
 
 class TFrmPrize : public QDialog {
@@ -19,4 +26,57 @@ public:
     void SetPrizeEditor(TfrmPrizeEdit *frmPrizeEdit);
 
     std::unique_ptr<TVirtualTreeAdapter> FVST; // the prize grid's adapter; the editor refills it
+
+    // Operations and handlers, public so the program's tests can drive them as the operator does.
+    void InitColumns();
+    void LoadOptions();
+    void cbbPrizeSortChange();
+    void chkNotAllowRepeatClick();
+    void chkHidePrizeNameAndPicClick();
+    void btnRefreshClick();
+    void btnAddClick();
+    void btnEditClick();
+    void vstDblClick();
+    void btnDeleteClick();
+    void btnMoveUpClick();
+    void btnMoveDownClick();
+    void btnCleanLuckyClick();
+    void btnCleanAllClick();
+    void tmrAutoHideTimer();
+    void FormKeyDown(int key);
+
+    // Controls, named as the operator's tools and the tests know them.
+    QLabel *lbl2;
+    QComboBox *cbbPrizeSort;
+    QCheckBox *chkHidePrizeNameAndPic;
+    QCheckBox *chkNotAllowRepeat;
+    QPushButton *btnCleanLucky;
+    QPushButton *btnCleanAll;
+    QLabel *lbl1;
+    TGridView *vst;
+    QLabel *lblMsg;
+    QPushButton *btnRefresh;
+    QPushButton *btnAdd;
+    QPushButton *btnEdit;
+    QPushButton *btnDelete;
+    QPushButton *btnMoveUp;
+    QPushButton *btnMoveDown;
+    QTimer tmrAutoHide;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void CreateControls();
+    void SetTabOrder();
+    void ConnectEvents();
+    void PlaceControls();
+    // Writes one option; a file that cannot be written is reported instead of losing the change quietly.
+    void StoreOption(bool written);
+    void ShowMsg(const QString &text, bool autoHide);
+
+    TfrmPrizeEdit *FFrmPrizeEdit = nullptr;
 };

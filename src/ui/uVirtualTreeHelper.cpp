@@ -193,6 +193,7 @@ TGridView::TGridView(QWidget *parent) : QTableView(parent)
 
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1); // the font's minimum would override the row height
     verticalHeader()->setDefaultSectionSize(Px(22));
 
     QHeaderView *header = horizontalHeader();
@@ -273,6 +274,16 @@ void TGridView::mouseReleaseEvent(QMouseEvent *event)
         FEditDelay.start();
     }
     FPressOnFocused = false;
+}
+
+void TGridView::focusInEvent(QFocusEvent *event)
+{
+    // The view would focus the first row when it gets the focus by keyboard or activation; a row is
+    // focused only by the operator or the window, or "删除" could act on a row nobody chose.
+    const bool hadCurrent = currentIndex().isValid();
+    QTableView::focusInEvent(event);
+    if (!hadCurrent && currentIndex().isValid() && selectionModel())
+        selectionModel()->clearCurrentIndex();
 }
 
 void TGridView::mouseDoubleClickEvent(QMouseEvent *event)
