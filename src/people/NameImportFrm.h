@@ -1,8 +1,17 @@
 #pragma once
-// The window "导入名单". It is created once at start and shown from the participant list.
+// The window "导入名单": the operator pastes participants, one a line, and imports them. Lines are
+// trimmed; empty lines and texts already stored are skipped and counted. It is created once at start,
+// shown modelessly from the participant list, and only hidden when closed.
+
+#include "people/NameLogic.h"
 
 #include <QDialog>
 
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
 class TfrmName;
 
 class TfrmNameImport : public QDialog {
@@ -12,4 +21,40 @@ public:
 
     // The participant list this window reloads after storing.
     void SetNameWindow(TfrmName *frmName);
+
+    // Handlers, public so the program's tests can drive them as the operator does.
+    void btnImportClick();
+    void mmNameChange();
+    void btnCleanClick();
+    void FormKeyDown(int key);
+
+    // True while an import runs (it lets messages run between lines).
+    bool Importing() const { return FImporting; }
+
+    // Controls, named as the operator's tools and the tests know them.
+    QGroupBox *grp1;
+    QWidget *pnl1;
+    QLabel *lbl1;
+    QLabel *lbl5;
+    QLabel *lblRowCount;
+    QPlainTextEdit *mmName;
+    QGroupBox *grp2;
+    QLabel *lbl2, *lbl3, *lbl4;
+    QLabel *lblSaveCount, *lblRepeatCount, *lblEmptyCount;
+    QPushButton *btnImport;
+    QPushButton *btnClean;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void CreateControls();
+    void ShowCounts();
+    // Holds off the buttons and the text box while an import reads it.
+    void SetInputHeld(bool held);
+
+    TfrmName *FNameWindow = nullptr;
+    TImportCounts FCounts;
+    bool FImporting = false;
 };

@@ -1,1 +1,131 @@
-// Filled in by the people work: import line handling and number generation.
+#include "people/NameLogic.h"
+
+#include "data/LuckyHelper.h"
+#include "data/SqliteHelper.h"
+
+#include <algorithm>
+
+QStringList SplitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype begin = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\r' && c != u'\n' && c != u'\u2029')
+            continue;
+        lines << text.mid(begin, i - begin);
+        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+            ++i;
+        begin = i + 1;
+    }
+    if (begin < size)
+        lines << text.mid(begin);
+    return lines;
+}
+
+int LineCountOfBlocks(int blockCount, bool lastBlockEmpty)
+{
+    // A document always has one block; an empty last block is what a final break leaves behind.
+    return lastBlockEmpty ? std::max(0, blockCount - 1) : blockCount;
+}
+
+QString TrimLine(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= u' ')
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+int DigitCount(qint64 value)
+{
+    int digits = 1;
+    for (quint64 v = value < 0 ? 0 - quint64(value) : quint64(value); v >= 10; v /= 10)
+        ++digits;
+    return digits;
+}
+
+QString PaddedNumber(qint64 value, int width)
+{
+    const quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+    const QString digits = QString::number(magnitude).rightJustified(std::clamp(width, 0, MaxPadWidth), u'0');
+    return value < 0 ? u'-' + digits : digits;
+}
+
+QString GeneratedText(const QString &prefix, qint64 value, int width, const QString &suffix)
+{
+    return TrimLine(prefix) + PaddedNumber(value, width) + TrimLine(suffix);
+}
+
+int MinimumWidth(const QString &endField)
+{
+    return static_cast<int>(endField.size());
+}
+
+QString PreviewText(const QString &prefix, qint64 start, qint64 end, int width, const QString &suffix)
+{
+    return GeneratedText(prefix, start, width, suffix) + QStringLiteral(" - ") + GeneratedText(prefix, end, width, suffix);
+}
+
+int RunWidth(int widthField, qint64 end)
+{
+    return std::max(widthField, DigitCount(end));
+}
+
+bool IsExcluded(const QString &text, bool removeOn, const QString &removeStr)
+{
+    return removeOn && !removeStr.isEmpty() && text.contains(removeStr);
+}
+
+bool TLiveThrottle::Tick()
+{
+    const qint64 now = FClock.elapsed();
+    if (FLast >= 0 && now - FLast < FInterval)
+        return false;
+    FLast = now;
+    return true;
+}
+
+void ImportLines(const QStringList &lines, TImportCounts &counts, const std::function<void()> &live)
+{
+    // One transaction with chunked commits: a per-row commit makes tens of thousands of lines take
+    // minutes, and a crash still loses at most the current chunk.
+    TSQLiteBatch batch;
+    for (const QString &line : lines) {
+        if (live)
+            live();
+        const QString name = TrimLine(line);
+        if (name.isEmpty()) {
+            ++counts.Empty;
+        } else if (NameExists(name)) {
+            ++counts.Repeated;
+        } else if (InsertName(QuotedStr(name))) {
+            ++counts.Saved;
+            batch.RowDone();
+        }
+    }
+}
+
+void GenerateNumbers(const TNumberRun &run, TNumberCounts &counts, const std::function<void()> &live)
+{
+    if (run.End < run.Start)
+        return;
+    TSQLiteBatch batch;
+    for (qint64 v = run.Start; v <= run.End; ++v) {
+        if (live)
+            live();
+        const QString text = GeneratedText(run.Prefix, v, run.Width, run.Suffix);
+        if (NameExists(text)) {
+            ++counts.Repeated;
+        } else if (IsExcluded(text, run.RemoveOn, run.RemoveStr)) {
+            ++counts.Removed;
+        } else if (InsertName(QuotedStr(text))) {
+            ++counts.Saved;
+            batch.RowDone();
+        }
+    }
+}
