@@ -1,0 +1,198 @@
+// Works the real windows against a program folder until it is killed, logging what it knows to be
+// committed; and, after a kill, checks the folder. Used by crash_test.sh, which kills it at random.
+//
+//   crash_driver draw <folder> <log>       draws with Space on the draw screen, rewriting settings between stops
+//   crash_driver import <folder> <log>     pastes a long list into the import window and imports it
+//   crash_driver generate <folder> <log>   generates a long range of numbers
+//   crash_driver check <folder> <log>      exits 0 when the folder is sound, else prints why and exits 1
+//   crash_driver seed <folder> <sql>       provisions the folder and runs the statements
+
+#include "app/DataFolder.h"
+#include "data/SqliteHelper.h"
+#include "draw/CuePlayer.h"
+#include "draw/MainFrm.h"
+#include "people/CreateNumFrm.h"
+#include "people/NameImportFrm.h"
+#include "settings/IniHelper.h"
+#include "ui/BaseHelper.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QSet>
+#include <QTextStream>
+#include <QtTest>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int PerDraw = 7;
+const QString Ini = QStringLiteral("Data/Config.ini");
+constexpr int SettingKeys = 20;
+
+// Appends one line and hands it to the kernel at once: what was written survives the process's death.
+void Log(int fd, const QString &line)
+{
+    const QByteArray bytes = (line + '\n').toUtf8();
+    if (write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size())
+        std::abort();
+}
+
+QStringList Column(const QString &sql)
+{
+    QStringList values;
+    for (auto table = QueryTable(sql); !table->Eof(); table->Next())
+        values << table->FieldAsString(0);
+    return values;
+}
+
+void Wait(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+int Draw(int fd)
+{
+    TFrmMain frm;
+    frm.show();
+    Wait(50);
+    QTest::keyClick(&frm, Qt::Key_Space); // plans the prize
+    for (int round = 1;; ++round) {
+        QTest::keyClick(&frm, Qt::Key_Space); // roll
+        Wait(110);                             // at least one tick of the rolling timer
+        QTest::keyClick(&frm, Qt::Key_Space); // stop: the names on screen are recorded
+        // Committed now: every winner so far, as the log's promise.
+        Log(fd, "winners " + Column("select id from tb_Name where PrizeID is not null order by id").join(','));
+        // Settings rewritten between stops, one key and twenty at once, as the windows do.
+        WriteIniString("Main", "Round", QString::number(round), Ini);
+        TIniValues values;
+        for (int k = 0; k < SettingKeys; ++k)
+            values.emplace_back(QStringLiteral("Key%1").arg(k), QStringLiteral("%1-%2").arg(round).arg(k));
+        WriteIniStrings("Main", values, Ini);
+        Log(fd, "round " + QString::number(round));
+        Wait(5);
+    }
+}
+
+int Import()
+{
+    TfrmNameImport frm;
+    QStringList lines;
+    for (int i = 0; i < 30000; ++i)
+        lines << (i % 20 == 0 ? QStringLiteral("员工%1").arg(i / 2) : QStringLiteral("员工%1").arg(i));
+    frm.mmName->setPlainText(lines.join('\n'));
+    frm.show();
+    for (;;)
+        frm.btnImportClick();
+}
+
+int Generate()
+{
+    TfrmCreateNum frm;
+    frm.edtStartNum->setText("1");
+    frm.edtEndNum->setText("100000");
+    frm.show();
+    for (;;)
+        frm.btnOKClick();
+}
+
+int Fail(const QString &why)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(why));
+    return 1;
+}
+
+int Check(const QString &logPath)
+{
+    if (Column("PRAGMA integrity_check") != QStringList{"ok"})
+        return Fail("integrity_check: " + Column("PRAGMA integrity_check").join(' '));
+
+    // Names stay unique however the import or the generator was cut short.
+    if (Column("select count(*) from tb_Name") != Column("select count(distinct lower(Title)) from tb_Name"))
+        return Fail("a participant is stored twice");
+
+    // Every stop wholly or not at all; no committed winner lost.
+    const QStringList winners = Column("select id from tb_Name where PrizeID is not null order by id");
+    if (winners.size() % PerDraw != 0)
+        return Fail(QStringLiteral("%1 winners: a stop was recorded in part").arg(winners.size()));
+    QFile log(logPath);
+    if (!log.open(QIODevice::ReadOnly))
+        return Fail("no log");
+    QString lastWinners;
+    int lastRound = 0;
+    for (const QString &line : QString::fromUtf8(log.readAll()).split('\n')) {
+        if (line.startsWith("winners "))
+            lastWinners = line.mid(8);
+        else if (line.startsWith("round "))
+            lastRound = line.mid(6).toInt();
+    }
+    const QSet<QString> now(winners.begin(), winners.end());
+    for (const QString &id : lastWinners.split(',', Qt::SkipEmptyParts))
+        if (!now.contains(id))
+            return Fail("committed winner lost: id " + id);
+
+    // The settings file is whole: every key there, each from one round, never behind the log.
+    if (QFile::exists(DataFolder::ProgramDir() + Ini)) {
+        const int round = ReadIniInteger("Main", "Round", -1, Ini);
+        if (round < lastRound)
+            return Fail(QStringLiteral("settings file behind: round %1 after %2 was logged").arg(round).arg(lastRound));
+        const QString first = ReadIniString("Main", "Key0", "", Ini);
+        if (lastRound > 0 && first.isEmpty())
+            return Fail("settings file lost its keys");
+        for (int k = 0; k < SettingKeys && !first.isEmpty(); ++k) {
+            const QString value = ReadIniString("Main", QStringLiteral("Key%1").arg(k), "", Ini);
+            if (value != QStringLiteral("%1-%2").arg(first.section('-', 0, 0)).arg(k))
+                return Fail("settings file mixed or cut: Key" + QString::number(k) + "=" + value);
+        }
+    }
+    // What the kill interrupted, for the test's summary.
+    std::printf("winners %lld participants %s round %d\n", static_cast<long long>(winners.size()),
+                qPrintable(Column("select count(*) from tb_Name").value(0)), lastRound);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc != 4)
+        return Fail("usage: crash_driver draw|import|generate|check <folder> <log>");
+    const QString mode = QString::fromUtf8(argv[1]);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    SelectMediaBackend();
+    QApplication app(argc, argv);
+    DataFolder::SetProgramDir(QString::fromUtf8(argv[2]));
+    DialogSeam::SetCapturing(true); // every question is answered No, every box recorded
+    SetSqlErrorDisplay([](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
+
+    if (mode == "check")
+        return Check(QString::fromUtf8(argv[3]));
+    if (const QString problem = ProvisionDataFolder(); !problem.isEmpty())
+        return Fail(problem);
+    if (mode == "seed") {
+        // The cues the draw screen plays: without them a draw stops before it records anything.
+        const QString cue = QStringLiteral(LUCKY_SOURCE_DIR "/tests/draw/fixtures/short.mp3");
+        for (const char *name : {"运行程序.mp3", "抽奖进行中.mp3", "抽奖停止.mp3", "展示中奖名单.mp3"})
+            QFile::copy(cue, DataFolder::ProgramDir() + "Data/抽奖音乐/" + QString::fromUtf8(name));
+        for (const QString &sql : QString::fromUtf8(argv[3]).split(';', Qt::SkipEmptyParts))
+            if (!sql.trimmed().isEmpty() && !ExecuteSQL(sql))
+                return 1;
+        return 0;
+    }
+    const QByteArray logPath = argv[3];
+    const int fd = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (mode == "draw")
+        return Draw(fd);
+    if (mode == "import")
+        return Import();
+    if (mode == "generate")
+        return Generate();
+    return Fail("unknown mode " + mode);
+}
