@@ -80,6 +80,9 @@ private:
 
 // A single-quoted SQL literal with every inner single quote doubled.
 QString QuotedStr(const QString &text);
+// Whether a text can go into a statement at all: statements holding NUL or a broken UTF-16 character
+// (an unpaired surrogate) are refused before the engine sees them.
+bool IsStorableText(const QString &text);
 // One statement from fragments, each followed by CR LF.
 QString SqlText(const QStringList &fragments);
 

@@ -101,6 +101,10 @@ void ImportLines(const QStringList &lines, TImportCounts &counts, const std::fun
         const QString name = TrimLine(line);
         if (name.isEmpty()) {
             ++counts.Empty;
+        } else if (!IsStorableText(name)) {
+            // A line no statement can hold (a NUL from a binary paste) would fail the duplicate query and
+            // end the whole import; it fails as its insert instead, which shows why, and counts nowhere.
+            InsertName(QuotedStr(name));
         } else if (NameExists(name)) {
             ++counts.Repeated;
         } else if (InsertName(QuotedStr(name))) {
@@ -114,6 +118,12 @@ void GenerateNumbers(const TNumberRun &run, TNumberCounts &counts, const std::fu
 {
     if (run.End < run.Start)
         return;
+    // A prefix or suffix no statement can hold would fail every number: its insert shows why, once.
+    // (Only the digits differ from number to number, so the first text tells for all.)
+    if (const QString first = GeneratedText(run.Prefix, run.Start, run.Width, run.Suffix); !IsStorableText(first)) {
+        InsertName(QuotedStr(first));
+        return;
+    }
     TSQLiteBatch batch;
     for (qint64 v = run.Start; v <= run.End; ++v) {
         if (live)

@@ -207,6 +207,28 @@ TEST_F(NameLogicStore, AFailedInsertCountsNowhereAndTheImportGoesOn)
     EXPECT_TRUE(FShownErrors[0].contains("refused")) << FShownErrors[0].toStdString();
 }
 
+TEST_F(NameLogicStore, ALineNoStatementCanHoldFailsAloneAndTheImportGoesOn)
+{
+    // A NUL inside a line (a paste from a binary file) or a broken surrogate cannot be stored.
+    TImportCounts counts;
+    ImportLines({"a", QString("x") + QChar(0) + "y", QString("z") + QChar(0xD800), "b"}, counts, nullptr);
+    EXPECT_EQ(Of(counts), (TCounts{2, 0, 0}));
+    EXPECT_EQ(Titles(), QStringList({"a", "b"}));
+    ASSERT_EQ(FShownErrors.size(), 2);
+    EXPECT_TRUE(FShownErrors[0].contains("NUL"));
+    EXPECT_TRUE(FShownErrors[1].contains("surrogate"));
+
+    // In the generator the prefix decides for every number: one message, nothing stored.
+    FShownErrors.clear();
+    TNumberRun run;
+    run.Prefix = QString("A") + QChar(0) + "B";
+    TNumberCounts numbers;
+    GenerateNumbers(run, numbers, nullptr);
+    EXPECT_EQ(numbers.Saved + numbers.Repeated + numbers.Removed, 0);
+    EXPECT_EQ(FShownErrors.size(), 1);
+    EXPECT_EQ(Titles(), QStringList({"a", "b"}));
+}
+
 TEST_F(NameLogicStore, AFailingDuplicateQueryEndsTheImportAndKeepsWhatWasStored)
 {
     TImportCounts counts;

@@ -1,0 +1,51 @@
+// The paste import on any pasted text, into the real database: every line is counted exactly once as
+// saved, repeated or empty (a line no statement can hold counts nowhere and the import goes on), every saved line is found afterwards exactly as trimmed, and trimming never
+// leaves a blank or control character at either end.
+
+#include "FuzzSupport.h"
+
+#include "app/DataFolder.h"
+#include "data/LuckyHelper.h"
+#include "data/SqliteHelper.h"
+#include "people/NameLogic.h"
+
+#include <QTemporaryDir>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static QTemporaryDir dir;
+    static bool ready = [] {
+        DataFolder::SetProgramDir(dir.path());
+        SetSqlErrorDisplay([](const QString &) {});
+        return ProvisionDataFolder().isEmpty();
+    }();
+    FUZZ_CHECK(ready);
+    static TSQLiteBatch batch; // one transaction for the run keeps the disk out of the loop
+
+    const QString text = FuzzText(data, size);
+    const QStringList lines = SplitLines(text);
+    for (const QString &line : lines) {
+        FUZZ_CHECK(!line.contains('\n') && !line.contains('\r'));
+        const QString trimmed = TrimLine(line);
+        FUZZ_CHECK(TrimLine(trimmed) == trimmed);
+        FUZZ_CHECK(trimmed.isEmpty() || (trimmed.front().unicode() > 32 && trimmed.back().unicode() > 32));
+        FUZZ_CHECK(line.contains(trimmed));
+    }
+    if (!text.isEmpty() && !text.endsWith('\n') && !text.endsWith('\r'))
+        FUZZ_CHECK(!lines.isEmpty());
+
+    // Lines no statement can hold fail alone and count nowhere.
+    int unstorable = 0;
+    for (const QString &line : lines)
+        unstorable += !TrimLine(line).isEmpty() && !IsStorableText(TrimLine(line));
+    TImportCounts counts;
+    ImportLines(lines, counts, [] {});
+    FUZZ_CHECK(counts.Saved + counts.Repeated + counts.Empty + unstorable == lines.size());
+    for (const QString &line : lines) {
+        const QString trimmed = TrimLine(line);
+        if (!trimmed.isEmpty() && IsStorableText(trimmed))
+            FUZZ_CHECK(NameExists(trimmed));
+    }
+    batch.RowDone();
+    return 0;
+}
