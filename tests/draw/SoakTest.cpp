@@ -1,0 +1,113 @@
+// A long evening on the draw screen: 10,000 participants, 1,000 stops of five winners and 100 ticks of
+// the rolling names before each stop (100,000 ticks), with the real cues. The resident memory after the
+// first 50 stops and at the end must stay within a few megabytes of each other, and every stop must be
+// recorded.
+
+#include "app/DataFolder.h"
+#include "data/SqliteHelper.h"
+#include "draw/CuePlayer.h"
+#include "draw/MainFrm.h"
+#include "ui/BaseHelper.h"
+#include "ui/ClearMemoryHelper.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Participants = 10000;
+constexpr int Stops = 1000;
+constexpr int PerStop = 5;
+constexpr int TicksPerStop = 100;
+constexpr int WarmUpStops = 50;
+constexpr double AllowedGrowthMb = 8.0;
+
+double ResidentMb()
+{
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toDouble() * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+int Count(const QString &sql)
+{
+    return static_cast<int>(QueryTable(sql)->FieldAsInteger(0));
+}
+
+} // namespace
+
+class SoakTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void memoryStaysFlatThroughAThousandStops()
+    {
+        QTemporaryDir dir;
+        DataFolder::SetProgramDir(dir.path());
+        QVERIFY(ProvisionDataFolder().isEmpty());
+        const QString cue = QStringLiteral(LUCKY_SOURCE_DIR "/tests/draw/fixtures/short.mp3");
+        for (const char *name : {"运行程序.mp3", "抽奖进行中.mp3", "抽奖停止.mp3", "展示中奖名单.mp3"})
+            QVERIFY(QFile::copy(cue, dir.path() + "/Data/抽奖音乐/" + QString::fromUtf8(name)));
+        QVERIFY(ExecuteSQL(QStringLiteral("insert into tb_Prize(Title, AllNum, PerNum, PrizeTitle, PicName, Sort) "
+                                          "values ('一等奖', %1, %2, '', '', 1)")
+                               .arg(Stops * PerStop)
+                               .arg(PerStop)));
+        QVERIFY(ExecuteSQL(QStringLiteral("insert into tb_Name(Title) with recursive c(x) as (select 1 union all "
+                                          "select x + 1 from c where x < %1) select '参选人' || x from c")
+                               .arg(Participants)));
+        DialogSeam::SetCapturing(true);
+
+        TFrmMain frm;
+        frm.SetRandomSeed(7);
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        QTest::keyClick(&frm, Qt::Key_Space); // plan the prize
+
+        double warm = 0;
+        for (int stop = 1; stop <= Stops; ++stop) {
+            QTest::keyClick(&frm, Qt::Key_Space); // roll
+            // Each tick as the rolling timer gives it: one call, then the event loop's turn.
+            for (int tick = 0; tick < TicksPerStop; ++tick) {
+                frm.tmrPreviewTimer();
+                QCoreApplication::processEvents();
+            }
+            QTest::keyClick(&frm, Qt::Key_Space); // stop
+            QCoreApplication::processEvents();
+            if (stop % 200 == 0) { // the curve, for a reader of the test's output
+                ClearMemory();
+                std::printf("stop %d: %.1f MB\n", stop, ResidentMb());
+            }
+            if (stop == WarmUpStops) {
+                ClearMemory();
+                warm = ResidentMb();
+            }
+        }
+        ClearMemory();
+        const double end = ResidentMb();
+        std::printf("resident memory after %d stops: %.1f MB; after %d stops and %d ticks: %.1f MB\n", WarmUpStops,
+                    warm, Stops, Stops * TicksPerStop, end);
+
+        QCOMPARE(Count("select count(*) from tb_Name where PrizeID is not null"), Stops * PerStop);
+        QVERIFY2(end - warm <= AllowedGrowthMb, qPrintable(QStringLiteral("grew by %1 MB").arg(end - warm)));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home; // the start writes a desktop entry: keep it off the real desktop
+    qputenv("HOME", home.path().toUtf8());
+    SelectMediaBackend();
+    QApplication app(argc, argv);
+    SoakTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "SoakTest.moc"
