@@ -180,6 +180,15 @@ const std::vector<TShown> &Shown()
     return Seam().shown;
 }
 
+QStringList ShownTexts(TKind kind)
+{
+    QStringList texts;
+    for (const TShown &s : Seam().shown)
+        if (s.kind == kind)
+            texts << s.text;
+    return texts;
+}
+
 void ClearShown()
 {
     Seam().shown.clear();

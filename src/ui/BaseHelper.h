@@ -3,6 +3,7 @@
 // that shows an error raised by an event handler instead of letting it unwind through Qt's event loop.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -51,5 +52,6 @@ void SetNextAnswer(bool yes);
 void SetNextFileName(const QString &path); // an empty path cancels
 void SetNextInput(const QString &text);
 const std::vector<TShown> &Shown();
+QStringList ShownTexts(TKind kind); // the texts of what was shown of one kind, in order
 void ClearShown();
 } // namespace DialogSeam

@@ -43,15 +43,6 @@ QStringList Sorted(QStringList l)
     return l;
 }
 
-QStringList ConfirmsAsked()
-{
-    QStringList asked;
-    for (const auto &s : DialogSeam::Shown())
-        if (s.kind == DialogSeam::TKind::Confirm)
-            asked << s.text;
-    return asked;
-}
-
 QStringList ErrorsShown()
 {
     QStringList shown;
@@ -251,7 +242,7 @@ private Q_SLOTS:
         shown += last;
         QCOMPARE(Sorted(WinnersOf(frm.PrizeID())), Sorted(shown));
         QCOMPARE(frm.CurStatus(), TFrmMain::GameOver);
-        QCOMPARE(ConfirmsAsked(), QStringList{AllResults});
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm), QStringList{AllResults});
         QVERIFY(frm.NShowLuckyName->isEnabled());
         QVERIFY(ErrorsShown().isEmpty());
     }
@@ -391,7 +382,7 @@ private Q_SLOTS:
         DialogSeam::ClearShown();
         DialogSeam::SetNextAnswer(true);
         frm.NOpenPrizeTaskClick();
-        QCOMPARE(ConfirmsAsked(), QStringList{AllResults});
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm), QStringList{AllResults});
         QCOMPARE(frm.CurStatus(), TFrmMain::ShowLucky);
         const QString rule(26, QChar(0xA8));
         QString expected = "澜岳抽奖软件\r抽奖结果\r" + rule + "\r三等奖（3名）\r";
@@ -422,7 +413,7 @@ private Q_SLOTS:
         // Space on the board asks again; No leaves it scrolling.
         DialogSeam::ClearShown();
         Space();
-        QCOMPARE(ConfirmsAsked(), QStringList{"已经抽奖完毕，是否显示抽奖结果？"});
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm), QStringList{"已经抽奖完毕，是否显示抽奖结果？"});
         QCOMPARE(frm.CurStatus(), TFrmMain::ShowLucky);
         QVERIFY(frm.tmrLucky->isActive());
 
@@ -443,7 +434,7 @@ private Q_SLOTS:
         Space();
         QCOMPARE(Column("select Title || PrizeID from tb_Name order by id"), before);
         QCOMPARE(frm.CurStatus(), TFrmMain::GameOver);
-        QCOMPARE(ConfirmsAsked(), QStringList{AllResults});
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm), QStringList{AllResults});
     }
 
     void boardWithoutWinnersHasThreeLines()

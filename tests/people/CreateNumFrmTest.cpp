@@ -36,15 +36,6 @@ int StoredCount()
     return static_cast<int>(QueryTable("select count(*) from tb_Name")->FieldAsInteger(0));
 }
 
-QStringList ErrorsShown()
-{
-    QStringList shown;
-    for (const auto &s : DialogSeam::Shown())
-        if (s.kind == DialogSeam::TKind::Error)
-            shown << s.text;
-    return shown;
-}
-
 } // namespace
 
 class CreateNumFrmTest : public QObject {
@@ -162,7 +153,7 @@ private Q_SLOTS:
         Type(FFrm->edtEndNum, end);
         QCOMPARE(FFrm->lblPreviewData->text(), preview);
         QCOMPARE(FFrm->edtFixLong->text(), widthAfter);
-        QCOMPARE(ErrorsShown(), QStringList());
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error), QStringList());
     }
 
     void steppingTheEndTo1000RaisesTheWidth()
@@ -209,7 +200,7 @@ private Q_SLOTS:
         QCOMPARE(Counters(), QStringList({"0", "81", "19"}));
         QCOMPARE(StoredCount(), 81);
         QVERIFY(FFrm->isVisible()); // the window stays open after a run
-        QCOMPARE(ErrorsShown(), QStringList());
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error), QStringList());
     }
 
     void startAboveEndStoresNothing()
@@ -247,20 +238,20 @@ private Q_SLOTS:
         // Every keystroke but the last leaves a valid field.
         if (!text.isEmpty())
             Type(edit, text.chopped(1));
-        QCOMPARE(ErrorsShown(), QStringList());
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error), QStringList());
         const QString preview = FFrm->lblPreviewData->text();
         if (text.isEmpty())
             Type(edit, text);
         else
             QTest::keyClicks(edit, text.right(1));
         QCOMPARE(edit->text(), text);
-        QCOMPARE(ErrorsShown(), QStringList({message})); // once per keystroke, from the preview
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error), QStringList({message})); // once per keystroke, from the preview
         QCOMPARE(FFrm->lblPreviewData->text(), preview);
 
         DialogSeam::ClearShown();
         MarkList();
         QTest::mouseClick(FFrm->btnOK, Qt::LeftButton);
-        QCOMPARE(ErrorsShown(), QStringList({message}));
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error), QStringList({message}));
         QCOMPARE(ListCaption(), QString("not reloaded"));
         QCOMPARE(Counters(), before);
         QCOMPARE(StoredCount(), 81);
@@ -273,7 +264,7 @@ private Q_SLOTS:
         DialogSeam::ClearShown();
         Type(FFrm->edtEndNum, "1000");
         QCOMPARE(FFrm->edtFixLong->text(), QString("4"));
-        QCOMPARE(ErrorsShown(), QStringList(4, "'' is not a valid integer value")); // one per typed digit
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error), QStringList(4, "'' is not a valid integer value")); // one per typed digit
     }
 
     // A run lets messages run between numbers: Enter or a click on 保存 starts nothing more, and the

@@ -29,15 +29,6 @@ QStringList Texts(const QString &sql)
     return texts;
 }
 
-QStringList ShownTexts(DialogSeam::TKind kind)
-{
-    QStringList texts;
-    for (const auto &s : DialogSeam::Shown())
-        if (s.kind == kind)
-            texts << s.text;
-    return texts;
-}
-
 } // namespace
 
 class NameFrmTest : public QObject {
@@ -126,7 +117,7 @@ private Q_SLOTS:
         for (const char *duplicate : {"tom", "TOM", "Tom", "ann"}) {
             DialogSeam::ClearShown();
             FFrm->vstNewText(1, 2, QString::fromLatin1(duplicate));
-            QCOMPARE(ShownTexts(DialogSeam::TKind::Error), QStringList({"抽奖名单已存在！"}));
+            QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error), QStringList({"抽奖名单已存在！"}));
         }
         QCOMPARE(Texts("select Title from tb_Name order by id"), QStringList({"Tom", "Ann"}));
 
@@ -182,7 +173,7 @@ private Q_SLOTS:
 
         DialogSeam::SetNextAnswer(false);
         FFrm->btnDelete->click();
-        QCOMPARE(ShownTexts(DialogSeam::TKind::Confirm), QStringList({"删除后不能恢复，是否确定删除：张三 ？"}));
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm), QStringList({"删除后不能恢复，是否确定删除：张三 ？"}));
         QCOMPARE(Texts("select count(*) from tb_Name"), QStringList({"2"}));
 
         DialogSeam::SetNextAnswer(true);
@@ -194,13 +185,13 @@ private Q_SLOTS:
         FFrm->btnAdd->click();
         DialogSeam::SetNextAnswer(true);
         FFrm->btnDelete->click();
-        QCOMPARE(ShownTexts(DialogSeam::TKind::Confirm), QStringList({"删除后不能恢复，是否确定删除： ？"}));
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm), QStringList({"删除后不能恢复，是否确定删除： ？"}));
         QCOMPARE(GridColumn(2), QStringList({"李四"}));
         QVERIFY(FSqlErrors.isEmpty());
-        QVERIFY(ShownTexts(DialogSeam::TKind::Error).isEmpty());
+        QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
 
         FFrm->btnDelete->click(); // nothing focused after the reload: nothing asked
-        QCOMPARE(ShownTexts(DialogSeam::TKind::Confirm).size(), 1);
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm).size(), 1);
     }
 
     void clearingReturnsToTheFullList()
@@ -216,13 +207,13 @@ private Q_SLOTS:
 
         DialogSeam::SetNextAnswer(true);
         FFrm->btnCleanAllLucky->click();
-        QCOMPARE(ShownTexts(DialogSeam::TKind::Confirm).last(), QString("将清空全部中奖记录，且不能恢复，是否继续清空？"));
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm).last(), QString("将清空全部中奖记录，且不能恢复，是否继续清空？"));
         QCOMPARE(GridColumn(2), QStringList({"甲", "乙"}));
         QCOMPARE(GridColumn(3), QStringList({"", ""}));
 
         DialogSeam::SetNextAnswer(true);
         FFrm->btnClean->click();
-        QCOMPARE(ShownTexts(DialogSeam::TKind::Confirm).last(), QString("将清空全部名单，且不能恢复，是否继续清空？"));
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm).last(), QString("将清空全部名单，且不能恢复，是否继续清空？"));
         QCOMPARE(FFrm->FVST->GetRowCount(), 0);
         QCOMPARE(FFrm->gbName->title(), QString("已录入名单 - 共 0 个参选人"));
     }

@@ -39,15 +39,6 @@ QStringList StoredPrizes()
     return rows;
 }
 
-QStringList Shown(DialogSeam::TKind kind)
-{
-    QStringList texts;
-    for (const auto &s : DialogSeam::Shown())
-        if (s.kind == kind)
-            texts << s.text;
-    return texts;
-}
-
 } // namespace
 
 class PrizeEditFrmTest : public QObject {
@@ -310,7 +301,7 @@ private Q_SLOTS:
         Fill("一等奖", "5", "2", "电视");
         edit.btnSave->click();
         QCOMPARE(edit.lblMsg->text(), QStringLiteral("新增失败！"));
-        QCOMPARE(Shown(DialogSeam::TKind::Message).size(), 1);
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Message).size(), 1);
         QCOMPARE(edit.edtTitle->text(), QStringLiteral("一等奖"));
         QCOMPARE(edit.edtAllNum->text(), QStringLiteral("5"));
         QCOMPARE(edit.edtPrizeTitle->text(), QStringLiteral("电视"));

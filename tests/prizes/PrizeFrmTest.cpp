@@ -74,15 +74,6 @@ void BreakWinnerUpdates()
                                       "begin select raise(abort, 'winners are locked'); end")));
 }
 
-QStringList Shown(DialogSeam::TKind kind)
-{
-    QStringList texts;
-    for (const auto &s : DialogSeam::Shown())
-        if (s.kind == kind)
-            texts << s.text;
-    return texts;
-}
-
 } // namespace
 
 class PrizeFrmTest : public QObject {
@@ -197,7 +188,7 @@ private Q_SLOTS:
         TFrmPrize &frm = Frm();
         QVERIFY(ExecuteSQL(QStringLiteral("drop view vb_Prize_HadNum")));
         frm.btnRefresh->click();
-        QCOMPARE(Shown(DialogSeam::TKind::Error).size(), 1);
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error).size(), 1);
         QCOMPARE(GridColumn(2), (QStringList{"一等奖", "二等奖"}));
         QCOMPARE(frm.lblMsg->text(), QString());
     }
@@ -369,7 +360,7 @@ private Q_SLOTS:
         DialogSeam::SetNextAnswer(false);
         frm.btnDelete->click();
         const QString question = QStringLiteral("删除奖项的同时删除该奖项的中奖记录，且不能恢复，是否确定删除：一等奖 ？");
-        QCOMPARE(Shown(DialogSeam::TKind::Confirm), QStringList{question});
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm), QStringList{question});
         QCOMPARE(PrizeTitles(), (QStringList{"一等奖", "二等奖"}));
         QCOMPARE(WinnerCount(first), 2);
         QCOMPARE(frm.lblMsg->text(), QString());
@@ -398,8 +389,8 @@ private Q_SLOTS:
         frm.FVST->SelectNodeByIndex(0, true);
         DialogSeam::SetNextAnswer(true);
         frm.btnDelete->click();
-        QCOMPARE(Shown(DialogSeam::TKind::Message).size(), 1); // the engine's error text
-        QVERIFY(Shown(DialogSeam::TKind::Message).first().contains("winners are locked"));
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Message).size(), 1); // the engine's error text
+        QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Message).first().contains("winners are locked"));
         QCOMPARE(frm.lblMsg->text(), QStringLiteral("删除失败！"));
         QCOMPARE(PrizeTitles(), (QStringList{"一等奖", "新奖"})); // the deletion was undone
         QCOMPARE(WinnerCount(first), 1);
@@ -442,7 +433,7 @@ private Q_SLOTS:
         DialogSeam::SetNextAnswer(yes);
         (all ? frm.btnCleanAll : frm.btnCleanLucky)->click();
 
-        QCOMPARE(Shown(DialogSeam::TKind::Confirm),
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm),
                  QStringList{all ? QStringLiteral("将清空全部奖项和中奖记录，且不能恢复，是否继续清空？")
                                  : QStringLiteral("将清空全部中奖记录，且不能恢复，是否继续清空？")});
         QCOMPARE(PrizeTitles().size(), prizes);

@@ -40,15 +40,6 @@ QString Stored(const QString &key)
     return ReadIniString("Main", key, Missing, Ini);
 }
 
-QStringList ErrorsShown()
-{
-    QStringList shown;
-    for (const auto &s : DialogSeam::Shown())
-        if (s.kind == DialogSeam::TKind::Error)
-            shown << s.text;
-    return shown;
-}
-
 QStringList DisplayKeyNames()
 {
     QStringList keys;
@@ -260,7 +251,7 @@ private Q_SLOTS:
         QCOMPARE(dlg.cbbBackgroundPicList->currentIndex(), -1);
 
         QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
-        QVERIFY(ErrorsShown().isEmpty());
+        QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
         QCOMPARE(ConfigKeys(), DisplayKeyNames());
         QCOMPARE(Stored("BackgroundPic"), QString());
         QCOMPARE(Stored("MainTitleFontSize"), QString("30"));
@@ -294,7 +285,7 @@ private Q_SLOTS:
         QCOMPARE(dlg.edtSubTitleRight->text(), QString("4"));
 
         QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
-        QVERIFY(ErrorsShown().isEmpty());
+        QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
         QCOMPARE(ConfigBytes(), content);
         QCOMPARE(Frm().lblMainTitle->text(), QString("年会 2024"));
         QCOMPARE(Frm().lblSubTitle->textColor(), QColor(0xFF, 0x80, 0x00));
@@ -353,7 +344,7 @@ private Q_SLOTS:
         QCOMPARE(Stored("MainTitle"), QString("澜岳抽奖软件AB"));
         QCOMPARE(Frm().lblMainTitle->text(), QString("澜岳抽奖软件AB"));
         QVERIFY(dlg.lblMsg->text().endsWith(" 保存成功！ "));
-        QVERIFY(ErrorsShown().isEmpty());
+        QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
     }
 
     void eachKindOfFieldSavesAndAppliesAtOnce()
@@ -386,7 +377,7 @@ private Q_SLOTS:
 
         dlg.edtMainTitleLeft->clear();
         QCOMPARE(Stored("MainTitleLeft"), QString()); // an emptied margin is written empty
-        QVERIFY(ErrorsShown().isEmpty());
+        QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
     }
 
     // --- Background pictures ---------------------------------------------------------------------
@@ -413,12 +404,12 @@ private Q_SLOTS:
         Choose(dlg.cbbBackgroundPicList, "big.png");
         QCOMPARE(dlg.lblFileSize->text(), sizeText);
         if (accepted) {
-            QVERIFY(ErrorsShown().isEmpty());
+            QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
             QCOMPARE(Stored("BackgroundPic"), QString("big.png"));
             QCOMPARE(Frm().imgBg->picture().size(), QSize(64, 36));
             return;
         }
-        QCOMPARE(ErrorsShown(), QStringList{"背景图片不能大于 200 KB！"});
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error), QStringList{"背景图片不能大于 200 KB！"});
         QVERIFY(!QFile::exists(ConfigPath()));
         QCOMPARE(Frm().imgBg->picture().cacheKey(), before.cacheKey());
 
@@ -426,7 +417,7 @@ private Q_SLOTS:
         DialogSeam::ClearShown();
         dlg.edtMainTitle->setText("新标题");
         QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
-        QCOMPARE(ErrorsShown(), QStringList(2, "背景图片不能大于 200 KB！"));
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error), QStringList(2, "背景图片不能大于 200 KB！"));
         QVERIFY(!QFile::exists(ConfigPath()));
         QCOMPARE(Frm().lblMainTitle->text(), QString("澜岳抽奖软件"));
 
@@ -456,7 +447,7 @@ private Q_SLOTS:
         QCOMPARE(dlg.cbbBackgroundPicList->currentIndex(), -1);
         dlg.edtSubTitleTop->setText("4");
         QCOMPARE(Stored("BackgroundPic"), QString());
-        QVERIFY(ErrorsShown().isEmpty());
+        QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
     }
 
     void aBackgroundThatIsNoPictureShowsTheTwoLineError()
@@ -469,7 +460,7 @@ private Q_SLOTS:
 
         Choose(dlg.cbbBackgroundPicList, "bad.jpg");
         dlg.edtSubTitle->setText("不会显示");
-        const QStringList errors = ErrorsShown();
+        const QStringList errors = DialogSeam::ShownTexts(DialogSeam::TKind::Error);
         QCOMPARE(errors.size(), 2); // the choice, then the change
         const QString prefix = "异常类名 Exception class：std::runtime_error\r异常信息 Exception Information：";
         QVERIFY2(errors[1].startsWith(prefix), qPrintable(errors[1]));
@@ -494,7 +485,7 @@ private Q_SLOTS:
 
         dlg.edtMainTitle->setText("新标题");
         QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
-        const QStringList errors = ErrorsShown();
+        const QStringList errors = DialogSeam::ShownTexts(DialogSeam::TKind::Error);
         QCOMPARE(errors.size(), 2);
         QVERIFY2(errors[0].contains(QDir::toNativeSeparators(ConfigPath())), qPrintable(errors[0]));
         QVERIFY(errors[0].contains("无法写入"));
@@ -514,7 +505,7 @@ private Q_SLOTS:
         TfrmSetting &dlg = Open();
         QVERIFY(QDir(Path("Data")).removeRecursively());
         dlg.edtMainTitle->setText("新标题");
-        QCOMPARE(ErrorsShown().size(), 1);
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error).size(), 1);
         QCOMPARE(dlg.lblMsg->text(), QString());
         QCOMPARE(Frm().lblMainTitle->text(), QString("澜岳抽奖软件"));
     }
@@ -567,7 +558,7 @@ private Q_SLOTS:
         TfrmSetting &dlg = Open();
         QCOMPARE(dlg.clrbxMainTitleFontColor->currentIndex(), -1);
         QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
-        QVERIFY(ErrorsShown().isEmpty());
+        QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
         QCOMPARE(frm.lblMainTitle->textColor(), shown);
         QCOMPARE(frm.lblSubTitle->text(), QString("副标题")); // the rest applies now
         QCOMPARE(ToQColor(StringToColor(Stored("MainTitleFontColor"))), shown);
