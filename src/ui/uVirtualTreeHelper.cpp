@@ -296,16 +296,11 @@ bool TGridView::eventFilter(QObject *watched, QEvent *event)
 {
     // Left clicks on a column arrive through sectionClicked (which leaves out drags); the other
     // buttons, and clicks beside the columns, are reported from here.
-    if (watched == horizontalHeader()->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            FHeaderButton = static_cast<QMouseEvent *>(event)->button();
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            const int column = horizontalHeader()->logicalIndexAt(mouse->position().toPoint());
-            if (mouse->button() != Qt::LeftButton || column < 0)
-                Q_EMIT HeaderClicked(mouse->button(), column);
-            FHeaderButton = Qt::NoButton;
-        }
+    if (watched == horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const int column = horizontalHeader()->logicalIndexAt(mouse->position().toPoint());
+        if (mouse->button() != Qt::LeftButton || column < 0)
+            Q_EMIT HeaderClicked(mouse->button(), column);
     }
     return QTableView::eventFilter(watched, event);
 }

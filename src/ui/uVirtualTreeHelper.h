@@ -45,7 +45,6 @@ private:
     QTimer FEditDelay;
     QPersistentModelIndex FEditPending;
     bool FPressOnFocused = false;
-    Qt::MouseButton FHeaderButton = Qt::NoButton;
 };
 
 class TVirtualTreeAdapter {

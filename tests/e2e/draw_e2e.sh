@@ -43,10 +43,23 @@ press Escape 0.5               # "show all results?" -> No
 result="$(sql "select (select count(*) from tb_Name where PrizeID = 1) || ',' ||
                       (select count(*) from tb_Name where PrizeID = 2) || ',' ||
                       (select count(*) from tb_Name where PrizeID is not null and PrizeID not in (1, 2));")"
+echo "winners per prize: $result"
+
+# "导出中奖名单" from the context menu: the save dialog proposes a name, the file holds the winners.
+xdotool mousemove 640 600 click 3; sleep 0.5
+for _ in 1 2 3 4 5; do xdotool key Down; done   # the fifth enabled entry
+xdotool key Return; sleep 1.5
+xdotool type --delay 20 "$1/winners"; sleep 0.3
+xdotool key Return; sleep 1
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
-echo "winners per prize: $result"
 [ "$result" = "2,5,0" ]
+[ -f "$1/winners.txt" ] || { echo "no winners export"; exit 1; }
+lines="$(iconv -f GB18030 -t UTF-8 "$1/winners.txt" | tr -d '\r')"
+echo "$lines" | head -1 | grep -qx "$(printf '序号\t抽奖显示内容(不能重复)\t中奖奖项\t')" || { echo "bad header: $(echo "$lines" | head -1)"; exit 1; }
+[ "$(echo "$lines" | grep -c "$(printf '\t一等奖\t$')")" = 2 ] && [ "$(echo "$lines" | grep -c "$(printf '\t二等奖\t$')")" = 5 ] ||
+  { echo "bad export:"; echo "$lines"; exit 1; }
+echo "winners export: 7 winners in the file"
 DRIVE
 chmod +x "$work/drive.sh"
 xvfb-run -a -s "-screen 0 1280x720x24" "$work/drive.sh" "$work" || { echo "--- program output"; cat "$work/program.log"; exit 1; }
