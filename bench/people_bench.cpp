@@ -140,7 +140,7 @@ int main(int argc, char *argv[])
     TImportCounts perOperationCounts;
     const TFigure perOperation = Measure([&] {
         for (const QString &line : lines200) {
-            const QString name = TrimLine(line);
+            const QString name = Trim(line);
             if (name.isEmpty()) {
                 ++perOperationCounts.Empty;
                 continue;

@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList lines = SplitLines(text);
     for (const QString &line : lines) {
         FUZZ_CHECK(!line.contains('\n') && !line.contains('\r'));
-        const QString trimmed = TrimLine(line);
-        FUZZ_CHECK(TrimLine(trimmed) == trimmed);
+        const QString trimmed = Trim(line);
+        FUZZ_CHECK(Trim(trimmed) == trimmed);
         FUZZ_CHECK(trimmed.isEmpty() || (trimmed.front().unicode() > 32 && trimmed.back().unicode() > 32));
         FUZZ_CHECK(line.contains(trimmed));
     }
@@ -37,12 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Lines no statement can hold fail alone and count nowhere.
     int unstorable = 0;
     for (const QString &line : lines)
-        unstorable += !TrimLine(line).isEmpty() && !IsStorableText(TrimLine(line));
+        unstorable += !Trim(line).isEmpty() && !IsStorableText(Trim(line));
     TImportCounts counts;
     ImportLines(lines, counts, [] {});
     FUZZ_CHECK(counts.Saved + counts.Repeated + counts.Empty + unstorable == lines.size());
     for (const QString &line : lines) {
-        const QString trimmed = TrimLine(line);
+        const QString trimmed = Trim(line);
         if (!trimmed.isEmpty() && IsStorableText(trimmed))
             FUZZ_CHECK(NameExists(trimmed));
     }

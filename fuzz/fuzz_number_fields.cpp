@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (qint64 v = start; v <= end && v < static_cast<qint64>(start) + 5; ++v) {
         const QString text = GeneratedText(f[3], v, runWidth, f[4]);
         const QString number = PaddedNumber(v, runWidth);
-        FUZZ_CHECK(text == TrimLine(f[3]) + number + TrimLine(f[4]));
+        FUZZ_CHECK(text == Trim(f[3]) + number + Trim(f[4]));
         FUZZ_CHECK(number.size() >= qMin(runWidth, MaxPadWidth) || v < 0);
         FUZZ_CHECK(number.endsWith(QString::number(v < 0 ? -v : v)));
         IsExcluded(text, true, f[5]);

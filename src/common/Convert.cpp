@@ -65,6 +65,17 @@ int32_t StrToIntDef(const QString &text, int32_t def)
     return TryStrToInt(text).value_or(def);
 }
 
+QString Trim(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= u' ')
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 QString AsciiLower(const QString &text)
 {
     QString s = text;

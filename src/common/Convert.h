@@ -22,6 +22,10 @@ std::optional<int32_t> TryStrToInt(const QString &text);
 int32_t StrToInt(const QString &text);                 // raises EConvertError
 int32_t StrToIntDef(const QString &text, int32_t def); // never raises
 
+// Removes every character of code 32 or less (blanks, tabs, control characters) from both ends. Inner
+// ones stay, and so does the ideographic space U+3000.
+QString Trim(const QString &text);
+
 // Lowers the ASCII letters A to Z only; every other character stays as it is.
 QString AsciiLower(const QString &text);
 

@@ -25,7 +25,7 @@ constexpr int FieldMaxLength = 10;
 // A field's integer as a run reads it: trimmed first, so the error names the trimmed text.
 int FieldValue(const QLineEdit *field)
 {
-    return StrToInt(TrimLine(field->text()));
+    return StrToInt(Trim(field->text()));
 }
 
 QLabel *MakeRedLabel(QWidget *parent, const char *name, const QString &text, int x, int y, int width)
@@ -234,10 +234,10 @@ void TfrmCreateNum::btnOKClick()
     TNumberRun run;
     run.Start = FieldValue(edtStartNum);
     run.End = FieldValue(edtEndNum);
-    run.Prefix = TrimLine(edtPrefix->text());
-    run.Suffix = TrimLine(edtSuffix->text());
+    run.Prefix = Trim(edtPrefix->text());
+    run.Suffix = Trim(edtSuffix->text());
     run.RemoveOn = chkRemoveStr->isChecked();
-    run.RemoveStr = TrimLine(edtRemoveStr->text());
+    run.RemoveStr = Trim(edtRemoveStr->text());
     run.Width = RunWidth(FieldValue(edtFixLong), run.End);
 
     FGenerating = true;

@@ -30,17 +30,6 @@ int LineCountOfBlocks(int blockCount, bool lastBlockEmpty)
     return lastBlockEmpty ? std::max(0, blockCount - 1) : blockCount;
 }
 
-QString TrimLine(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= u' ')
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 int DigitCount(qint64 value)
 {
     int digits = 1;
@@ -58,7 +47,7 @@ QString PaddedNumber(qint64 value, int width)
 
 QString GeneratedText(const QString &prefix, qint64 value, int width, const QString &suffix)
 {
-    return TrimLine(prefix) + PaddedNumber(value, width) + TrimLine(suffix);
+    return Trim(prefix) + PaddedNumber(value, width) + Trim(suffix);
 }
 
 int MinimumWidth(const QString &endField)
@@ -98,7 +87,7 @@ void ImportLines(const QStringList &lines, TImportCounts &counts, const std::fun
     for (const QString &line : lines) {
         if (live)
             live();
-        const QString name = TrimLine(line);
+        const QString name = Trim(line);
         if (name.isEmpty()) {
             ++counts.Empty;
         } else if (!IsStorableText(name)) {

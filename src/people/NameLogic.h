@@ -2,6 +2,8 @@
 // The paste import and the number generator without their windows: the lines of a pasted text, the
 // trimming rule, the texts of generated numbers, and the two loops that store participants.
 
+#include "common/Convert.h"
+
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
@@ -18,10 +20,6 @@ QStringList SplitLines(const QString &text);
 // The number of lines SplitLines gives for a text document of `blockCount` blocks whose last block is
 // empty or not: without splitting the whole text again on every keystroke.
 int LineCountOfBlocks(int blockCount, bool lastBlockEmpty);
-
-// Removes every character of code 32 or less (blanks, tabs, control characters) from both ends.
-// Inner blanks stay, and so does the ideographic space U+3000.
-QString TrimLine(const QString &text);
 
 // --- Generated numbers ----------------------------------------------------------------------------
 

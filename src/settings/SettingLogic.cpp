@@ -112,17 +112,6 @@ QString WriteFailedText(const QString &path)
     return QStringLiteral("无法写入设置文件 %1，本次修改没有保存，抽奖界面保持不变。").arg(QDir::toNativeSeparators(path));
 }
 
-QString TrimText(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= ' ')
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= ' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 QString DigitsOnly(const QString &text)
 {
     QString digits;

@@ -2,6 +2,8 @@
 // What the display settings dialog decides without a window: its twenty keys with their defaults, the
 // picture size check, the lists it offers and the texts it shows.
 
+#include "common/Convert.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -73,10 +75,6 @@ QString CurrentExceptionTypeName();
 
 // The error box when the settings file refused a write; names the file.
 QString WriteFailedText(const QString &path);
-
-// A typed text without the blanks and control characters around it; other white space (an ideographic
-// space, say) belongs to the text.
-QString TrimText(const QString &text);
 
 // The characters of a text that a margin edit takes: the digits 0 to 9.
 QString DigitsOnly(const QString &text);

@@ -105,7 +105,7 @@ TEST(NameLogicText, TrimsCodesUpTo32AtBothEndsOnly)
         {"", ""},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(TrimLine(c.text), c.trimmed) << c.text.toStdString();
+        EXPECT_EQ(Trim(c.text), c.trimmed) << c.text.toStdString();
 }
 
 TEST(NameLogicText, GeneratedTextPadsTheNumberBetweenTrimmedPrefixAndSuffix)

@@ -208,7 +208,7 @@ private Q_SLOTS:
                  QString("异常类名 Exception class：EConvertError\r异常信息 Exception Information：'x' is not a valid integer value"));
         QCOMPARE(ExceptionTypeName(EConvertError("x")), QString("EConvertError"));
         QCOMPARE(ExceptionTypeName(std::runtime_error("x")), QString("std::runtime_error"));
-        QCOMPARE(TrimText(" \t年会 　 "), QString("年会 　")); // the ideographic space is part of the title
+        QCOMPARE(Trim(" \t年会 　 "), QString("年会 　")); // the ideographic space is part of the title
         QCOMPARE(FontSizeItems().first(), QString("15"));
         QCOMPARE(FontSizeItems().last(), QString("120"));
         QCOMPARE(FontSizeItems().size(), 106);
