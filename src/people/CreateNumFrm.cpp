@@ -105,8 +105,9 @@ void TfrmCreateNum::CreateControls()
     edtFixLong = digitField("edtFixLong", QStringLiteral("3"), 513, 157);
     udFixLong = spinner("udFixLong", edtFixLong, 20);
 
-    // The counters stand at their documented places, each caption just left of its counter; the
-    // preview may run up to the first caption.
+    // The counters stand at their documented places, each caption just left of its counter, and run
+    // up to the next caption; the preview may run up to the first caption. Counters and preview shrink
+    // their font rather than lose digits (SetFittedText).
     struct TCounter {
         const char *caption, *counter;
         const QString text;
@@ -122,13 +123,14 @@ void TfrmCreateNum::CreateControls()
     for (int i = 0; i < 3; ++i) {
         captions[i] = MakeLabel(grp1, counters[i].caption, counters[i].text, 0, 243);
         captions[i]->move(D(counters[i].x - 2) - captions[i]->width(), captions[i]->y());
-        const int next = i + 1 < 3 ? counters[i + 1].x : 710;
-        values[i] = MakeRedLabel(grp1, counters[i].counter, QStringLiteral("0"), counters[i].x, 238, next - counters[i].x - 64);
+        values[i] = MakeRedLabel(grp1, counters[i].counter, QStringLiteral("0"), counters[i].x, 238, 0);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int right = i + 1 < 3 ? captions[i + 1]->x() - D(4) : grp1->width() - D(6);
+        values[i]->resize(right - values[i]->x(), values[i]->height());
     }
     lblSave = captions[0], lblRepeat = captions[1], lblRemove = captions[2];
     lblSaveCount = values[0], lblRepeatCount = values[1], lblRemoveCount = values[2];
-    // The last counter may use the group box up to its border.
-    lblRemoveCount->resize(grp1->width() - lblRemoveCount->x() - D(6), lblRemoveCount->height());
 
     lblPreview = MakeLabel(grp1, "lblPreview", QStringLiteral("生成数据:"), 21, 243);
     lblPreviewData = MakeRedLabel(grp1, "lblPreviewData", QStringLiteral("001 - 100"), 94, 238, 0);
@@ -214,14 +216,15 @@ void TfrmCreateNum::RefreshPreview()
         edtFixLong->setText(QString::number(minWidth));
         width = minWidth;
     }
-    lblPreviewData->setText(PreviewText(edtPrefix->text(), StrToInt(start), StrToInt(end), width, edtSuffix->text()));
+    SetFittedText(lblPreviewData, PreviewText(edtPrefix->text(), StrToInt(start), StrToInt(end), width, edtSuffix->text()),
+                  23);
 }
 
 void TfrmCreateNum::ShowCounts()
 {
-    lblSaveCount->setText(QString::number(FCounts.Saved));
-    lblRepeatCount->setText(QString::number(FCounts.Repeated));
-    lblRemoveCount->setText(QString::number(FCounts.Removed));
+    SetFittedText(lblSaveCount, QString::number(FCounts.Saved), 23);
+    SetFittedText(lblRepeatCount, QString::number(FCounts.Repeated), 23);
+    SetFittedText(lblRemoveCount, QString::number(FCounts.Removed), 23);
 }
 
 void TfrmCreateNum::btnOKClick()

@@ -42,6 +42,21 @@ QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text, 
     return button;
 }
 
+void SetFittedText(QLabel *label, const QString &text, int designPixels)
+{
+    QFont font = label->font();
+    int pixels = D(designPixels);
+    const int smallest = qMax(8, pixels * 2 / 3);
+    font.setPixelSize(pixels);
+    while (pixels > smallest && QFontMetrics(font).horizontalAdvance(text) > label->width())
+        font.setPixelSize(--pixels);
+    label->setFont(font);
+    const QFontMetrics metrics(font);
+    const bool fits = metrics.horizontalAdvance(text) <= label->width();
+    label->setText(fits ? text : metrics.elidedText(text, Qt::ElideMiddle, label->width()));
+    label->setToolTip(fits ? QString() : text);
+}
+
 void SetRed(QLabel *label)
 {
     QPalette pal = label->palette();

@@ -33,6 +33,10 @@ QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, int x,
 // A push button at a design position and size, with an icon of the shared list (-1: none).
 QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text, int x, int y, int width = 103,
                         int height = 32, int icon = -1);
+// Shows a text in a label of fixed width at a design font size, made smaller as far as needed for the
+// whole text to fit: a counter of 100,000 must not lose its last digits. A text too long even at
+// two thirds of the size is cut in the middle with "…" and shown whole as the label's tooltip.
+void SetFittedText(QLabel *label, const QString &text, int designPixels);
 // Message labels are red.
 void SetRed(QLabel *label);
 

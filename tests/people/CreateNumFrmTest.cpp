@@ -133,6 +133,8 @@ private Q_SLOTS:
         QTest::newRow("width 5") << "1" << "100" << "5" << "" << "" << "00001 - 00100" << "5";
         QTest::newRow("width 1 raised to 3") << "1" << "100" << "1" << "" << "" << "001 - 100" << "3";
         QTest::newRow("end 1000 raises 3 to 4") << "1" << "1000" << "3" << "" << "" << "0001 - 1000" << "4";
+        QTest::newRow("a prefix, six digits") << "1" << "100000" << "3" << "NO." << ""
+                                              << "NO.000001 - NO.100000" << "6";
         QTest::newRow("prefix and suffix trimmed") << "7" << "12" << "3" << " A " << " 号 " << "A007号 - A012号" << "3";
         QTest::newRow("leading zeros of the end count") << "1" << "0050" << "2" << "" << "" << "0001 - 0050" << "4";
     }
@@ -154,6 +156,38 @@ private Q_SLOTS:
         QCOMPARE(FFrm->lblPreviewData->text(), preview);
         QCOMPARE(FFrm->edtFixLong->text(), widthAfter);
         QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error), QStringList());
+        // However long, the preview shows whole.
+        QVERIFY(QFontMetrics(FFrm->lblPreviewData->font()).horizontalAdvance(preview) <= FFrm->lblPreviewData->width());
+    }
+
+    void aPreviewTooLongToShowIsCutInTheMiddleAndShownWholeAsTooltip()
+    {
+        Type(FFrm->edtPrefix, "员工编号NO.");
+        Type(FFrm->edtSuffix, "（总部）");
+        Type(FFrm->edtEndNum, "100000");
+        const QString whole = "员工编号NO.000001（总部） - 员工编号NO.100000（总部）";
+        QCOMPARE(FFrm->lblPreviewData->toolTip(), whole);
+        QVERIFY(FFrm->lblPreviewData->text().contains(QChar(0x2026)));
+        QVERIFY(FFrm->lblPreviewData->text().startsWith("员工"));
+        QVERIFY(FFrm->lblPreviewData->text().endsWith("（总部）"));
+        Type(FFrm->edtPrefix, "");
+        Type(FFrm->edtSuffix, "");
+        QCOMPARE(FFrm->lblPreviewData->text(), QString("000001 - 100000"));
+        QCOMPARE(FFrm->lblPreviewData->toolTip(), QString());
+    }
+
+    void aHundredThousandNumbersShowWholeInTheCounters()
+    {
+        Type(FFrm->edtStartNum, "1");
+        Type(FFrm->edtEndNum, "100000");
+        FFrm->chkRemoveStr->setChecked(false);
+        FFrm->btnOKClick();
+        for (QLabel *counter : {FFrm->lblSaveCount, FFrm->lblRepeatCount, FFrm->lblRemoveCount})
+            QVERIFY(QFontMetrics(counter->font()).horizontalAdvance(counter->text()) <= counter->width());
+        QCOMPARE(FFrm->lblSaveCount->text(), QString("100000"));
+        FFrm->btnOKClick();
+        QCOMPARE(FFrm->lblRepeatCount->text(), QString("100000"));
+        QVERIFY(QFontMetrics(FFrm->lblRepeatCount->font()).horizontalAdvance("100000") <= FFrm->lblRepeatCount->width());
     }
 
     void steppingTheEndTo1000RaisesTheWidth()
