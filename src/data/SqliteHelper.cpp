@@ -518,14 +518,48 @@ bool EndTransaction(TConnection &c, const char *verb)
 
 } // namespace
 
+namespace {
+
+QByteArray SavepointName(int level)
+{
+    return "lucky_batch_" + QByteArray::number(level);
+}
+
+// Runs a savepoint statement of a nested batch; a failure is shown like a failing commit.
+bool Savepoint(TConnection &c, const QByteArray &sql)
+{
+    if (sqlite3_exec(c.db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    ShowSqlError(SQLiteErrorText(QStringLiteral("Error executing SQL statement"), sqlite3_errcode(c.db),
+                                 QString::fromLatin1(sql), QString::fromUtf8(sqlite3_errmsg(c.db))));
+    return false;
+}
+
+// Commits the whole transaction and opens the next one, with the savepoints of the nested batches that
+// are still open (levels 2 to `levels`).
+bool CommitAll(TConnection &c, int levels)
+{
+    TStampAfter stamp(c);
+    const bool ok = EndTransaction(c, "COMMIT");
+    Begin(c);
+    for (int level = 2; level <= levels; ++level)
+        Savepoint(c, "SAVEPOINT " + SavepointName(level));
+    return ok;
+}
+
+} // namespace
+
 TSQLiteBatch::TSQLiteBatch(const QString &dbFile, int chunkRows)
     : FPath(GetFullPath(dbFile)), FChunkRows(std::max(1, chunkRows))
 {
     TConnection &c = Acquire(FPath);
-    if (c.batchDepth++ == 0) {
-        FOuter = true;
+    FLevel = ++c.batchDepth;
+    FOuter = FLevel == 1;
+    if (FOuter) {
         c.chunkRows = FChunkRows;
         Begin(c);
+    } else {
+        Savepoint(c, "SAVEPOINT " + SavepointName(FLevel));
     }
 }
 
@@ -538,6 +572,9 @@ TSQLiteBatch::~TSQLiteBatch()
     if (FOuter) {
         TStampAfter stamp(*c);
         EndTransaction(*c, "COMMIT");
+    } else if (!sqlite3_get_autocommit(c->db)) {
+        TStampAfter stamp(*c);
+        Savepoint(*c, "RELEASE " + SavepointName(FLevel)); // its work stays in the outer transaction
     }
 }
 
@@ -546,9 +583,7 @@ void TSQLiteBatch::RowDone()
     TConnection *c = Find(FPath);
     if (!c || ++c->pendingRows < c->chunkRows)
         return;
-    TStampAfter stamp(*c);
-    EndTransaction(*c, "COMMIT");
-    Begin(*c);
+    CommitAll(*c, c->batchDepth);
 }
 
 bool TSQLiteBatch::Commit()
@@ -556,12 +591,9 @@ bool TSQLiteBatch::Commit()
     TConnection *c = Find(FPath);
     if (!c)
         return false;
-    if (!FOuter)
-        return true; // the outermost batch commits
-    TStampAfter stamp(*c);
-    const bool ok = EndTransaction(*c, "COMMIT");
-    Begin(*c);
-    return ok;
+    // A nested batch commits too (with the outer batch's finished work): a stop recorded while an
+    // import runs is saved at once, not whenever the import's chunk ends.
+    return CommitAll(*c, c->batchDepth);
 }
 
 void TSQLiteBatch::Rollback()
@@ -569,7 +601,16 @@ void TSQLiteBatch::Rollback()
     TConnection *c = Find(FPath);
     if (!c)
         return;
+    if (!FOuter) {
+        // Only this batch's own work: the outer batch's rows are not another activity's to drop. (With
+        // no transaction open, every statement was saved on its own and there is nothing to drop.)
+        if (!sqlite3_get_autocommit(c->db))
+            Savepoint(*c, "ROLLBACK TO " + SavepointName(FLevel));
+        return;
+    }
     TStampAfter stamp(*c);
     EndTransaction(*c, "ROLLBACK");
     Begin(*c);
+    for (int level = 2; level <= c->batchDepth; ++level)
+        Savepoint(*c, "SAVEPOINT " + SavepointName(level));
 }

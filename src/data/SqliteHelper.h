@@ -117,7 +117,9 @@ void CloseDatabases();
 // long series costs one commit instead of thousands. RowDone() after each item commits every
 // `chunkRows` items, so a crash loses at most the current chunk. The destructor commits what is left,
 // also while an error unwinds (the items before the error stay saved, as they would without a batch).
-// A batch opened while another is open on the same file joins it; only the outermost one commits.
+// A batch opened while another is open on the same file (a draw stop while an import lets messages run)
+// nests in it as a savepoint: its Rollback drops only its own work, its Commit saves everything done so
+// far, and at its end its work stays in the outer batch, which commits it.
 class TSQLiteBatch {
 public:
     explicit TSQLiteBatch(const QString &dbFile = DataFolder::DatabaseFile, int chunkRows = 500);
@@ -134,6 +136,7 @@ public:
 private:
     QString FPath;
     int FChunkRows;
+    int FLevel = 1;
     bool FOuter = false;
 };
 

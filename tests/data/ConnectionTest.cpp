@@ -129,20 +129,29 @@ TEST_F(Connection, BatchKeepsWhatWasDoneBeforeAnErrorEndedTheLoop)
     EXPECT_EQ(RawCount("tb_Name"), 2);
 }
 
-TEST_F(Connection, NestedBatchJoinsTheOuterOne)
+TEST_F(Connection, NestedBatchKeepsItsOwnWorkApartFromTheOuterOne)
 {
     Provision();
     {
-        TSQLiteBatch outer;
+        TSQLiteBatch outer; // an import, say
         InsertName("'a'");
         {
-            TSQLiteBatch inner;
+            TSQLiteBatch inner; // a stop that could not record all its names
             InsertName("'b'");
-            EXPECT_TRUE(inner.Commit()); // only the outermost batch commits
+            inner.Rollback();
         }
-        EXPECT_EQ(RawCount("tb_Name"), 0);
+        EXPECT_EQ(RawCount("tb_Name"), 0); // the outer batch has not committed yet
+        {
+            TSQLiteBatch inner; // a stop recorded in full is saved at once
+            InsertName("'c'");
+            EXPECT_TRUE(inner.Commit());
+            EXPECT_EQ(RawCount("tb_Name"), 2);
+            InsertName("'d'"); // more work after its commit, kept at its end
+        }
+        InsertName("'e'");
+        outer.RowDone(); // the outer batch goes on as before
     }
-    EXPECT_EQ(RawCount("tb_Name"), 2);
+    EXPECT_EQ(Column("select Title from tb_Name order by id"), QStringList({"a", "c", "d", "e"}));
 }
 
 TEST_F(Connection, StatementErrorInsideABatchKeepsTheOtherRows)
