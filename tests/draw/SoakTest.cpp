@@ -95,7 +95,13 @@ private Q_SLOTS:
                     warm, Stops, Stops * TicksPerStop, end);
 
         QCOMPARE(Count("select count(*) from tb_Name where PrizeID is not null"), Stops * PerStop);
+#ifdef __SANITIZE_ADDRESS__
+        // AddressSanitizer keeps freed blocks in quarantine (up to 256 MB): its resident size says
+        // nothing about leaks, which it reports itself.
+        std::printf("memory growth not checked under AddressSanitizer\n");
+#else
         QVERIFY2(end - warm <= AllowedGrowthMb, qPrintable(QStringLiteral("grew by %1 MB").arg(end - warm)));
+#endif
     }
 };
 
