@@ -172,8 +172,11 @@ int main(int argc, char *argv[])
     DialogSeam::SetCapturing(true); // every question is answered No, every box recorded
     SetSqlErrorDisplay([](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
 
-    if (mode == "check")
-        return Check(QString::fromUtf8(argv[3]));
+    if (mode == "check") {
+        const int rc = Check(QString::fromUtf8(argv[3]));
+        CloseDatabases(); // as the program does at exit
+        return rc;
+    }
     if (const QString problem = ProvisionDataFolder(); !problem.isEmpty())
         return Fail(problem);
     if (mode == "seed") {
@@ -181,10 +184,12 @@ int main(int argc, char *argv[])
         const QString cue = QStringLiteral(LUCKY_SOURCE_DIR "/tests/draw/fixtures/short.mp3");
         for (const char *name : {"运行程序.mp3", "抽奖进行中.mp3", "抽奖停止.mp3", "展示中奖名单.mp3"})
             QFile::copy(cue, DataFolder::ProgramDir() + "Data/抽奖音乐/" + QString::fromUtf8(name));
+        int rc = 0;
         for (const QString &sql : QString::fromUtf8(argv[3]).split(';', Qt::SkipEmptyParts))
             if (!sql.trimmed().isEmpty() && !ExecuteSQL(sql))
-                return 1;
-        return 0;
+                rc = 1;
+        CloseDatabases();
+        return rc;
     }
     const QByteArray logPath = argv[3];
     const int fd = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);

@@ -95,6 +95,7 @@ private Q_SLOTS:
                     warm, Stops, Stops * TicksPerStop, end);
 
         QCOMPARE(Count("select count(*) from tb_Name where PrizeID is not null"), Stops * PerStop);
+        CloseDatabases();
 #ifdef __SANITIZE_ADDRESS__
         // AddressSanitizer keeps freed blocks in quarantine (up to 256 MB): its resident size says
         // nothing about leaks, which it reports itself.
