@@ -126,8 +126,13 @@ kill "$locker" 2>/dev/null || true
 
 fresh readonly
 # Root ignores the permission bits: the folder is made immutable instead where the file system allows.
-if [ "$(id -u)" = 0 ]; then chattr +i "$dir/Data" 2>/dev/null || echo "note: Data/ could not be made read-only here"; else chmod a-w "$dir/Data"; fi
-run_case "read-only Data folder" "错误"
+if [ "$(id -u)" = 0 ]; then chattr +i "$dir/Data" 2>/dev/null || true; else chmod a-w "$dir/Data"; fi
+if touch "$dir/Data/probe" 2>/dev/null; then
+  rm -f "$dir/Data/probe"
+  echo "skip read-only Data folder: this file system cannot make a folder read-only for root"
+else
+  run_case "read-only Data folder" "错误"
+fi
 chattr -i "$dir/Data" 2>/dev/null || true
 chmod u+w "$dir/Data"
 
