@@ -14,6 +14,9 @@ void TGridData::SetValue(int index, const QString &text)
     if (index >= static_cast<int>(FValues.size())) {
         if (text.isEmpty())
             return;
+        // Rows are filled cell by cell from the left: room for a usual row at once, not one per cell.
+        if (FValues.capacity() <= static_cast<size_t>(index))
+            FValues.reserve(std::max<size_t>(static_cast<size_t>(index) + 1, 4));
         FValues.resize(static_cast<size_t>(index) + 1);
     }
     FValues[static_cast<size_t>(index)] = text;
