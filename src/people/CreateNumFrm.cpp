@@ -8,12 +8,10 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QShowEvent>
 #include <QSignalBlocker>
 
 namespace {
@@ -40,7 +38,7 @@ QLabel *MakeRedLabel(QWidget *parent, const char *name, const QString &text, int
 } // namespace
 
 TfrmCreateNum::TfrmCreateNum(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : TChildWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmCreateNum"));
@@ -151,29 +149,6 @@ void TfrmCreateNum::CreateControls()
 void TfrmCreateNum::SetNameWindow(TfrmName *frmName)
 {
     FNameWindow = frmName;
-}
-
-void TfrmCreateNum::showEvent(QShowEvent *event)
-{
-    if (!event->spontaneous())
-        CenterOverParent(this);
-    QDialog::showEvent(event);
-}
-
-void TfrmCreateNum::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        FormKeyDown(event->key());
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event); // Enter presses the default button, 保存
-}
-
-void TfrmCreateNum::FormKeyDown(int key)
-{
-    if (key == Qt::Key_Escape)
-        close();
 }
 
 void TfrmCreateNum::btnCancelClick()

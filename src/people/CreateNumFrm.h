@@ -7,7 +7,7 @@
 #include "people/NameLogic.h"
 #include "ui/DigitEdit.h"
 
-#include <QDialog>
+#include "ui/ChildWindow.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -16,7 +16,7 @@ class QLineEdit;
 class QPushButton;
 class TfrmName;
 
-class TfrmCreateNum : public QDialog {
+class TfrmCreateNum : public TChildWindow {
     Q_OBJECT
 public:
     explicit TfrmCreateNum(QWidget *parent = nullptr);
@@ -31,7 +31,6 @@ public:
     void chkRemoveStrClick();
     void btnOKClick();
     void btnCancelClick();
-    void FormKeyDown(int key);
 
     // True while a run stores numbers (it lets messages run between them).
     bool Generating() const { return FGenerating; }
@@ -53,8 +52,6 @@ public Q_SLOTS:
     void done(int result) override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void CreateControls();

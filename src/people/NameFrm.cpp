@@ -10,7 +10,6 @@
 #include <QDateTime>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -22,7 +21,7 @@ enum : int { ColNo = 0, ColId = 1, ColTitle = 2, ColPrize = 3 };
 } // namespace
 
 TfrmName::TfrmName(QWidget *parent)
-    : QDialog(parent, Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+    : TChildWindow(parent, Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmName"));
     setWindowTitle(QStringLiteral("设置名单"));
@@ -237,18 +236,8 @@ void TfrmName::btnExportLuckyClick()
     Export(true, QStringLiteral("中奖名单"));
 }
 
-void TfrmName::showEvent(QShowEvent *event)
+void TfrmName::FormShow()
 {
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        RunGuarded([this] { ShowNameList(false); });
+    ShowNameList(false);
 }
 
-void TfrmName::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}

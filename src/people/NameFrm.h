@@ -4,7 +4,7 @@
 
 #include "ui/uVirtualTreeHelper.h"
 
-#include <QDialog>
+#include "ui/ChildWindow.h"
 
 #include <memory>
 
@@ -13,7 +13,7 @@ class QPushButton;
 class TfrmCreateNum;
 class TfrmNameImport;
 
-class TfrmName : public QDialog {
+class TfrmName : public TChildWindow {
     Q_OBJECT
 public:
     explicit TfrmName(QWidget *parent = nullptr);
@@ -24,6 +24,9 @@ public:
 
     // Reloads the grid with all participants (false) or with the winners only (true).
     void ShowNameList(bool AIsLucky);
+
+    // Each showing starts with the full list.
+    void FormShow() override;
 
     // Event handlers, public so the draw screen and tests can run them as a click would.
     void vstClick();
@@ -49,8 +52,6 @@ public:
     std::unique_ptr<TVirtualTreeAdapter> FVST;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void FormCreate();

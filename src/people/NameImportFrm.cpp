@@ -7,12 +7,10 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QShowEvent>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -41,7 +39,7 @@ QLabel *MakeRedLabel(QWidget *parent, const char *name, const QString &text, int
 
 } // namespace
 
-TfrmNameImport::TfrmNameImport(QWidget *parent) : QDialog(parent, Qt::Window)
+TfrmNameImport::TfrmNameImport(QWidget *parent) : TChildWindow(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("frmNameImport"));
     setWindowTitle(QStringLiteral("导入名单"));
@@ -107,30 +105,6 @@ void TfrmNameImport::CreateControls()
 void TfrmNameImport::SetNameWindow(TfrmName *frmName)
 {
     FNameWindow = frmName;
-}
-
-void TfrmNameImport::showEvent(QShowEvent *event)
-{
-    if (!event->spontaneous())
-        CenterOverParent(this);
-    QDialog::showEvent(event);
-}
-
-void TfrmNameImport::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        FormKeyDown(event->key());
-        event->accept();
-        return;
-    }
-    // Enter in the text box is a line break; elsewhere it presses the default button.
-    QDialog::keyPressEvent(event);
-}
-
-void TfrmNameImport::FormKeyDown(int key)
-{
-    if (key == Qt::Key_Escape)
-        close();
 }
 
 void TfrmNameImport::mmNameChange()

@@ -5,7 +5,7 @@
 
 #include "people/NameLogic.h"
 
-#include <QDialog>
+#include "ui/ChildWindow.h"
 
 class QGroupBox;
 class QLabel;
@@ -14,7 +14,7 @@ class QPushButton;
 class QWidget;
 class TfrmName;
 
-class TfrmNameImport : public QDialog {
+class TfrmNameImport : public TChildWindow {
     Q_OBJECT
 public:
     explicit TfrmNameImport(QWidget *parent = nullptr);
@@ -26,7 +26,6 @@ public:
     void btnImportClick();
     void mmNameChange();
     void btnCleanClick();
-    void FormKeyDown(int key);
 
     // True while an import runs (it lets messages run between lines).
     bool Importing() const { return FImporting; }
@@ -45,8 +44,6 @@ public:
     QPushButton *btnClean;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void CreateControls();

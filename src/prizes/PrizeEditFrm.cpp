@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHideEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -106,7 +105,7 @@ TPrizePlanText PrizePlanText(const QString &allNum, const QString &perNum)
 // --- The dialog ---------------------------------------------------------------------------------------
 
 TfrmPrizeEdit::TfrmPrizeEdit(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : TChildWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmPrizeEdit"));
     setWindowTitle(QStringLiteral("编辑奖项"));
@@ -223,12 +222,9 @@ void TfrmPrizeEdit::SetMode(TMode mode)
 
 void TfrmPrizeEdit::showEvent(QShowEvent *event)
 {
-    if (!event->spontaneous()) {
-        CenterOverParent(this);
+    if (!event->spontaneous())
         edtTitle->setFocus();
-        RunGuarded([this] { FormShow(); });
-    }
-    QDialog::showEvent(event);
+    TChildWindow::showEvent(event);
 }
 
 void TfrmPrizeEdit::hideEvent(QHideEvent *event)
@@ -239,29 +235,11 @@ void TfrmPrizeEdit::hideEvent(QHideEvent *event)
     QDialog::hideEvent(event);
 }
 
-void TfrmPrizeEdit::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        FormKeyDown(event->key());
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event); // Enter presses the default button, the save button
-}
-
 // --- Handlers ---------------------------------------------------------------------------------------
-
-void TfrmPrizeEdit::FormShow() {}
 
 void TfrmPrizeEdit::FormClose()
 {
     ClearData();
-}
-
-void TfrmPrizeEdit::FormKeyDown(int key)
-{
-    if (key == Qt::Key_Escape)
-        close();
 }
 
 void TfrmPrizeEdit::btnSaveClick()

@@ -4,7 +4,7 @@
 
 #include "common/GridLogic.h"
 
-#include <QDialog>
+#include "ui/ChildWindow.h"
 #include <QString>
 
 #include <optional>
@@ -30,7 +30,7 @@ struct TPrizePlanText {
 };
 TPrizePlanText PrizePlanText(const QString &allNum, const QString &perNum);
 
-class TfrmPrizeEdit : public QDialog {
+class TfrmPrizeEdit : public TChildWindow {
     Q_OBJECT
 public:
     enum class TMode { Add, Edit };
@@ -48,9 +48,7 @@ public:
     void InitData(PGridData row);
 
     // Handlers, public so the program's tests can drive them as the operator does.
-    void FormShow();
     void FormClose();
-    void FormKeyDown(int key);
     void btnSaveClick();
     void btnCancelClick();
     void btnOpenPicFolderClick();
@@ -87,7 +85,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void CreateControls();

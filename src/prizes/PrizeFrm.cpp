@@ -9,11 +9,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include <functional>
 #include <iterator>
@@ -70,7 +69,7 @@ bool BothOrNeither(const std::function<bool()> &first, const std::function<bool(
 } // namespace
 
 TFrmPrize::TFrmPrize(QWidget *parent)
-    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    : TChildWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FrmPrize"));
@@ -198,27 +197,10 @@ void TFrmPrize::ConnectEvents()
     connect(btnCleanAll, &QPushButton::clicked, this, guarded(&TFrmPrize::btnCleanAllClick));
 }
 
-void TFrmPrize::showEvent(QShowEvent *event)
-{
-    if (!event->spontaneous())
-        CenterOverParent(this);
-    QDialog::showEvent(event);
-}
-
 void TFrmPrize::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     PlaceControls();
-}
-
-void TFrmPrize::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        FormKeyDown(event->key());
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event); // Enter presses the default button, 刷新
 }
 
 bool TFrmPrize::eventFilter(QObject *watched, QEvent *event)
@@ -385,8 +367,3 @@ void TFrmPrize::tmrAutoHideTimer()
     tmrAutoHide.stop();
 }
 
-void TFrmPrize::FormKeyDown(int key)
-{
-    if (key == Qt::Key_Escape)
-        close();
-}

@@ -5,7 +5,7 @@
 
 #include "ui/uVirtualTreeHelper.h"
 
-#include <QDialog>
+#include "ui/ChildWindow.h"
 #include <QTimer>
 
 #include <memory>
@@ -16,7 +16,7 @@ class QLabel;
 class QPushButton;
 class TfrmPrizeEdit;
 
-class TFrmPrize : public QDialog {
+class TFrmPrize : public TChildWindow {
     Q_OBJECT
 public:
     explicit TFrmPrize(QWidget *parent = nullptr);
@@ -43,7 +43,6 @@ public:
     void btnCleanLuckyClick();
     void btnCleanAllClick();
     void tmrAutoHideTimer();
-    void FormKeyDown(int key);
 
     // Controls, named as the operator's tools and the tests know them.
     QLabel *lbl2;
@@ -64,9 +63,7 @@ public:
     QTimer tmrAutoHide;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -18,15 +18,12 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
-#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -189,7 +186,7 @@ void TColorBox::PickOtherColor()
 // --- The dialog ---------------------------------------------------------------------------------------
 
 TfrmSetting::TfrmSetting(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : TChildWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmSetting"));
     setWindowTitle(QStringLiteral("系统设置"));
@@ -366,48 +363,10 @@ TFrmMain *TfrmSetting::FrmMain() const
     return qobject_cast<TFrmMain *>(parentWidget());
 }
 
-void TfrmSetting::CentreOverMainWindow()
-{
-    const QWidget *main = parentWidget() ? parentWidget()->window() : nullptr;
-    QRect over;
-    if (main && main->isVisible())
-        over = main->frameGeometry();
-    else if (QScreen *s = screen())
-        over = s->availableGeometry();
-    if (over.isValid())
-        move(over.center() - QPoint(width() / 2, height() / 2));
-}
-
-void TfrmSetting::showEvent(QShowEvent *event)
-{
-    // Every showing by the program reloads; a window brought back from the task bar does not.
-    if (!event->spontaneous()) {
-        CentreOverMainWindow();
-        RunGuarded([this] { FormShow(); });
-    }
-    QDialog::showEvent(event);
-}
-
-void TfrmSetting::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        FormKeyDown(event->key());
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event); // Enter presses the default button, 应用
-}
-
 void TfrmSetting::FormShow()
 {
     LoadBackgroundPicList();
     LoadSetting();
-}
-
-void TfrmSetting::FormKeyDown(int key)
-{
-    if (key == Qt::Key_Escape)
-        close();
 }
 
 void TfrmSetting::LoadBackgroundPicList()

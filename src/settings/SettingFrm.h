@@ -8,7 +8,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QDialog>
+#include "ui/ChildWindow.h"
 #include <QLineEdit>
 
 class QFontComboBox;
@@ -50,7 +50,7 @@ private:
     int FLastIndex = -1;
 };
 
-class TfrmSetting : public QDialog {
+class TfrmSetting : public TChildWindow {
     Q_OBJECT
 public:
     // The parent is the draw screen, which every save applies the settings to.
@@ -62,8 +62,7 @@ public:
     void SaveSetting();
     static qint64 GetPicSizeKB(const QString &fileName);
     static void SelectItemByText(QComboBox *list, const QString &text);
-    void FormShow();
-    void FormKeyDown(int key);
+    void FormShow() override;
     void ContentChange();
     void cbbBackgroundPicListSelect(int index);
     // Whether a character typed into a margin edit gets in: the digits 0 to 9 and backspace.
@@ -113,8 +112,6 @@ public:
     QPushButton *btnCancel;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void CreateControls();
@@ -123,7 +120,6 @@ private:
     void CreateBottomRow();
     void SetTabOrder();
     void ConnectChanges();
-    void CentreOverMainWindow();
     TFrmMain *FrmMain() const;
     // The text a colour list stands for: its colour, or, while it shows none (a stored text that is no
     // colour), the colour the draw screen shows now, so the screen keeps it.
