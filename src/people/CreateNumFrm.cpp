@@ -6,7 +6,6 @@
 #include "ui/FormHelper.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -231,13 +230,7 @@ void TfrmCreateNum::btnOKClick()
         FGenerating = false;
     });
 
-    TLiveThrottle throttle;
-    GenerateNumbers(run, FCounts, [this, &throttle] {
-        if (!throttle.Tick())
-            return;
-        ShowCounts();
-        QCoreApplication::processEvents();
-    });
+    GenerateNumbers(run, FCounts, LiveEvery(5, [this] { ShowCounts(); }));
     ShowCounts();
 
     if (FNameWindow)

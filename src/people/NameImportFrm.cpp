@@ -4,7 +4,6 @@
 #include "ui/BaseHelper.h"
 #include "ui/FormHelper.h"
 
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -153,13 +152,7 @@ void TfrmNameImport::btnImportClick()
     // The box is read-only while the import runs, so reading all lines now is the same as reading
     // each line when the import reaches it. The raw text keeps non-breaking spaces as they are.
     const QStringList lines = SplitLines(mmName->document()->toRawText());
-    TLiveThrottle throttle;
-    ImportLines(lines, FCounts, [this, &throttle] {
-        if (!throttle.Tick())
-            return;
-        ShowCounts();
-        QCoreApplication::processEvents();
-    });
+    ImportLines(lines, FCounts, LiveEvery(5, [this] { ShowCounts(); }));
     ShowCounts();
 
     if (FNameWindow)

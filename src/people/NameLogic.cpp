@@ -3,7 +3,11 @@
 #include "data/LuckyHelper.h"
 #include "data/SqliteHelper.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <memory>
 
 QStringList SplitLines(const QString &text)
 {
@@ -70,13 +74,19 @@ bool IsExcluded(const QString &text, bool removeOn, const QString &removeStr)
     return removeOn && !removeStr.isEmpty() && text.contains(removeStr);
 }
 
-bool TLiveThrottle::Tick()
+std::function<void()> LiveEvery(int intervalMs, std::function<void()> show)
 {
-    const qint64 now = FClock.elapsed();
-    if (FLast >= 0 && now - FLast < FInterval)
-        return false;
-    FLast = now;
-    return true;
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    auto last = std::make_shared<qint64>(-1);
+    return [=] {
+        const qint64 now = clock->elapsed();
+        if (*last >= 0 && now - *last < intervalMs)
+            return;
+        *last = now;
+        show();
+        QCoreApplication::processEvents();
+    };
 }
 
 void ImportLines(const QStringList &lines, TImportCounts &counts, const std::function<void()> &live)

@@ -4,7 +4,6 @@
 
 #include "common/Convert.h"
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -52,19 +51,10 @@ bool IsExcluded(const QString &text, bool removeOn, const QString &removeStr);
 
 // --- Storing loops --------------------------------------------------------------------------------
 
-// Runs `work` at most once every `intervalMs` milliseconds: long loops call Tick() per item and let
-// the window process its messages only when it answers true, so they stay live without spending
-// their time in the event loop.
-class TLiveThrottle {
-public:
-    explicit TLiveThrottle(int intervalMs = 5) : FInterval(intervalMs) { FClock.start(); }
-    bool Tick();
-
-private:
-    QElapsedTimer FClock;
-    qint64 FLast = -1;
-    int FInterval;
-};
+// The `live` callback of the storing loops for a window: at most once every `intervalMs` milliseconds
+// it runs `show` (the counters) and lets the window process its messages, so a long run stays live
+// without spending its time in the event loop.
+std::function<void()> LiveEvery(int intervalMs, std::function<void()> show);
 
 struct TImportCounts {
     int Saved = 0;
