@@ -20,20 +20,10 @@
 
 #include <sqlcipher/sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <unistd.h>
 
 namespace {
-
-double Ms(const std::function<void()> &work, int runs = 1)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < runs; ++i)
-        work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / runs;
-}
 
 double ResidentMb()
 {

@@ -8,32 +8,14 @@
 #include "ui/uVirtualTreeHelper.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QtTest>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 namespace {
 
 constexpr int Rows = 100000;
-
-double MedianMs(const std::function<void()> &prepare, const std::function<void()> &work)
-{
-    std::vector<double> runs;
-    for (int i = 0; i < 5; ++i) {
-        prepare();
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        runs.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(runs.begin(), runs.end());
-    return runs[2];
-}
 
 void Fill(TVirtualTreeAdapter &grid)
 {
@@ -67,17 +49,17 @@ int main(int argc, char *argv[])
     view.show();
     QCoreApplication::processEvents();
 
-    const double fill = MedianMs([] {}, [&] { Fill(grid); });
+    const double fill = Runs(5, [&](int) { Fill(grid); }).median;
     QCoreApplication::processEvents();
 
     QHeaderView *header = view.horizontalHeader();
     const QPoint nameHeader(header->sectionViewportPosition(2) + 20, header->height() / 2);
-    const double sort = MedianMs([] {}, [&] { QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, nameHeader); });
+    const double sort = Runs(5, [&](int) { QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, nameHeader); }).median;
     QCoreApplication::processEvents();
 
-    const double refill = MedianMs([] {}, [&] { Fill(grid); }); // a reload while sorted: fill + re-sort
+    const double refill = Runs(5, [&](int) { Fill(grid); }).median; // a reload while sorted: fill + re-sort
     int found = -1;
-    const double find = MedianMs([] {}, [&] { found = grid.GetNodeIndexByText(2, QStringLiteral("name 4242"), true); });
+    const double find = Runs(5, [&](int) { found = grid.GetNodeIndexByText(2, QStringLiteral("name 4242"), true); }).median;
 
     // The participant window over a database of 100,000 participants, a tenth of them winners.
     QTemporaryDir dir;
@@ -90,8 +72,8 @@ int main(int argc, char *argv[])
     frmName.resize(900, 600);
     frmName.show();
     QCoreApplication::processEvents();
-    const double nameList = MedianMs([] {}, [&] { frmName.ShowNameList(false); });
-    const double luckyList = MedianMs([] {}, [&] { frmName.ShowNameList(true); });
+    const double nameList = Runs(5, [&](int) { frmName.ShowNameList(false); }).median;
+    const double luckyList = Runs(5, [&](int) { frmName.ShowNameList(true); }).median;
 
     std::printf("grid with %d rows of 4 columns          measured    budget\n", Rows);
     std::printf("fill inside one update bracket         %7.1f ms   300 ms\n", fill);

@@ -10,34 +10,9 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 namespace {
-
-double Ms(const std::function<void()> &work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-struct TFigures {
-    double median = 0;
-    double worst = 0;
-};
-
-TFigures Runs(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i)
-        times.push_back(Ms(work));
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.back()};
-}
 
 } // namespace
 
@@ -70,8 +45,8 @@ int main(int argc, char *argv[])
     QApplication::processEvents();
 
     constexpr int runs = 15;
-    const TFigures load = Runs(runs, [&] { LoadPrizeList(*frm.FVST); });
-    const TFigures loadAndPaint = Runs(runs, [&] {
+    const TFigures load = Runs(runs, [&](int) { LoadPrizeList(*frm.FVST); });
+    const TFigures loadAndPaint = Runs(runs, [&](int) {
         LoadPrizeList(*frm.FVST);
         frm.vst->viewport()->repaint();
     });

@@ -20,34 +20,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 namespace {
-
-double Ms(const std::function<void()> &work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-struct TFigures {
-    double median = 0;
-    double worst = 0;
-};
-
-TFigures Runs(int runs, const std::function<void(int)> &work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i)
-        times.push_back(Ms([&] { work(i); }));
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.back()};
-}
 
 // A full-screen JPEG as large as the dialog allows: a gradient with some detail, quality chosen so
 // that the file stays within 200 KB.
