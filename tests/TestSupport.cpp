@@ -2,6 +2,7 @@
 
 #include "app/DataFolder.h"
 #include "data/SqliteHelper.h"
+#include "QueryHelpers.h"
 
 #include <QDir>
 
@@ -51,9 +52,5 @@ void ProgramFolderTest::Exec(const QString &sql)
 
 QStringList ProgramFolderTest::Column(const QString &sql)
 {
-    QStringList values;
-    const auto table = QueryTable(sql);
-    for (; !table->Eof(); table->Next())
-        values << table->GetFieldValByName(table->Columns(0));
-    return values;
+    return QueryColumn(sql);
 }

@@ -15,6 +15,7 @@
 #include "people/NameImportFrm.h"
 #include "settings/IniHelper.h"
 #include "ui/BaseHelper.h"
+#include "QueryHelpers.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,14 +43,6 @@ void Log(int fd, const QString &line)
         std::abort();
 }
 
-QStringList Column(const QString &sql)
-{
-    QStringList values;
-    for (auto table = QueryTable(sql); !table->Eof(); table->Next())
-        values << table->FieldAsString(0);
-    return values;
-}
-
 void Wait(int ms)
 {
     QElapsedTimer timer;
@@ -69,7 +62,7 @@ int Draw(int fd)
         Wait(110);                             // at least one tick of the rolling timer
         QTest::keyClick(&frm, Qt::Key_Space); // stop: the names on screen are recorded
         // Committed now: every winner so far, as the log's promise.
-        Log(fd, "winners " + Column("select id from tb_Name where PrizeID is not null order by id").join(','));
+        Log(fd, "winners " + QueryColumn("select id from tb_Name where PrizeID is not null order by id").join(','));
         // Settings rewritten between stops, one key and twenty at once, as the windows do.
         WriteIniString("Main", "Round", QString::number(round), Ini);
         TIniValues values;
@@ -111,15 +104,15 @@ int Fail(const QString &why)
 
 int Check(const QString &logPath)
 {
-    if (Column("PRAGMA integrity_check") != QStringList{"ok"})
-        return Fail("integrity_check: " + Column("PRAGMA integrity_check").join(' '));
+    if (QueryColumn("PRAGMA integrity_check") != QStringList{"ok"})
+        return Fail("integrity_check: " + QueryColumn("PRAGMA integrity_check").join(' '));
 
     // Names stay unique however the import or the generator was cut short.
-    if (Column("select count(*) from tb_Name") != Column("select count(distinct lower(Title)) from tb_Name"))
+    if (QueryColumn("select count(*) from tb_Name") != QueryColumn("select count(distinct lower(Title)) from tb_Name"))
         return Fail("a participant is stored twice");
 
     // Every stop wholly or not at all; no committed winner lost.
-    const QStringList winners = Column("select id from tb_Name where PrizeID is not null order by id");
+    const QStringList winners = QueryColumn("select id from tb_Name where PrizeID is not null order by id");
     if (winners.size() % PerDraw != 0)
         return Fail(QStringLiteral("%1 winners: a stop was recorded in part").arg(winners.size()));
     QFile log(logPath);
@@ -154,7 +147,7 @@ int Check(const QString &logPath)
     }
     // What the kill interrupted, for the test's summary.
     std::printf("winners %lld participants %s round %d\n", static_cast<long long>(winners.size()),
-                qPrintable(Column("select count(*) from tb_Name").value(0)), lastRound);
+                qPrintable(QueryColumn("select count(*) from tb_Name").value(0)), lastRound);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "draw/MainFrm.h"
 #include "settings/IniHelper.h"
 #include "ui/BaseHelper.h"
+#include "QueryHelpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,15 +28,6 @@ namespace {
 
 const QString Ini = QStringLiteral("Data/Config.ini");
 const QString AllResults = QStringLiteral("已经抽奖完毕，是否显示所有抽奖结果？");
-
-QStringList Column(const QString &sql)
-{
-    QStringList values;
-    const auto t = QueryTable(sql);
-    for (; !t->Eof(); t->Next())
-        values << t->GetFieldValByName(t->Columns(0));
-    return values;
-}
 
 QStringList Sorted(QStringList l)
 {
@@ -99,7 +91,7 @@ class MainFrmTest : public QObject {
 
     QStringList WinnersOf(const QString &prizeId)
     {
-        return Column("select Title from tb_Name where PrizeID = " + prizeId);
+        return QueryColumn("select Title from tb_Name where PrizeID = " + prizeId);
     }
 
     void RemoveCue(const char *name)
@@ -346,7 +338,7 @@ private Q_SLOTS:
         TFrmMain &frm = Frm();
         Space();
         QCOMPARE(Draw().size(), 3);
-        QCOMPARE(Column("select count(*) from tb_Name where PrizeID is not null"), QStringList{"0"});
+        QCOMPARE(QueryColumn("select count(*) from tb_Name where PrizeID is not null"), QStringList{"0"});
         QCOMPARE(ErrorsShown().size(), 2); // the database's text, then what it means for the draw
         QVERIFY(ErrorsShown()[0].endsWith("disk full"));
         QCOMPARE(ErrorsShown()[1], QString("本轮的中奖名单没有保存到数据库，请重新抽取本轮。"));
@@ -386,10 +378,10 @@ private Q_SLOTS:
         QCOMPARE(frm.CurStatus(), TFrmMain::ShowLucky);
         const QString rule(26, QChar(0xA8));
         QString expected = "澜岳抽奖软件\r抽奖结果\r" + rule + "\r三等奖（3名）\r";
-        for (const QString &name : Column("select Title from tb_Name where PrizeID = 3"))
+        for (const QString &name : QueryColumn("select Title from tb_Name where PrizeID = 3"))
             expected += name + '\r';
         QCOMPARE(frm.lblLucky->text(), expected);
-        QCOMPARE(Sorted(Column("select Title from tb_Name where PrizeID = 3")), Sorted(third));
+        QCOMPARE(Sorted(QueryColumn("select Title from tb_Name where PrizeID = 3")), Sorted(third));
         QVERIFY(!frm.lblMainTitle->isVisible());
         QVERIFY(!frm.lblCurrentPrize->isVisible());
         QVERIFY(frm.tmrLucky->isActive());
@@ -429,10 +421,10 @@ private Q_SLOTS:
         QTest::mouseRelease(frm.lblLucky, Qt::LeftButton); // no longer pauses anything
         QApplication::sendEvent(frm.lblLucky, &leave);
         QVERIFY(!frm.tmrLucky->isActive());
-        const QStringList before = Column("select Title || PrizeID from tb_Name order by id");
+        const QStringList before = QueryColumn("select Title || PrizeID from tb_Name order by id");
         DialogSeam::ClearShown();
         Space();
-        QCOMPARE(Column("select Title || PrizeID from tb_Name order by id"), before);
+        QCOMPARE(QueryColumn("select Title || PrizeID from tb_Name order by id"), before);
         QCOMPARE(frm.CurStatus(), TFrmMain::GameOver);
         QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm), QStringList{AllResults});
     }
@@ -460,13 +452,13 @@ private Q_SLOTS:
         frm.NPrizeAgainClick();
         QCOMPARE(frm.CurStatus(), TFrmMain::GameStart);
         QVERIFY(frm.tmrPreview->isActive());
-        QCOMPARE(Column("select count(*) from tb_Name where PrizeID is not null"), QStringList{"1"});
+        QCOMPARE(QueryColumn("select count(*) from tb_Name where PrizeID is not null"), QStringList{"1"});
 
         DialogSeam::ClearShown();
         DialogSeam::SetNextAnswer(true);
         frm.NPrizeAgainClick();
         QVERIFY(!frm.tmrPreview->isActive());
-        QCOMPARE(Column("select count(*) from tb_Name where PrizeID is not null"), QStringList{"0"});
+        QCOMPARE(QueryColumn("select count(*) from tb_Name where PrizeID is not null"), QStringList{"0"});
         QCOMPARE(DialogSeam::Shown().back().text, QString("已经清空全部中奖记录，请重新抽奖！"));
         QCOMPARE(frm.lblLucky->text(), QString("请按空格键开始抽奖"));
         QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
@@ -474,7 +466,7 @@ private Q_SLOTS:
         // The names of the interrupted draw are not recorded by the next stop.
         Space();
         Space();
-        QCOMPARE(Column("select count(*) from tb_Name where PrizeID is not null"), QStringList{"0"});
+        QCOMPARE(QueryColumn("select count(*) from tb_Name where PrizeID is not null"), QStringList{"0"});
     }
 
     void missingRollingCueEndsTheStartBeforeAnythingRolls()
@@ -493,7 +485,7 @@ private Q_SLOTS:
         QVERIFY(frm.NameListAll().isEmpty());
         Space(); // the stop records nothing
         QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
-        QCOMPARE(Column("select count(*) from tb_Name where PrizeID is not null"), QStringList{"0"});
+        QCOMPARE(QueryColumn("select count(*) from tb_Name where PrizeID is not null"), QStringList{"0"});
     }
 
     void missingStopCueLeavesTheNamesRolling()
@@ -509,7 +501,7 @@ private Q_SLOTS:
         QCOMPARE(ErrorsShown().size(), 1);
         QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
         QVERIFY(frm.tmrPreview->isActive());
-        QCOMPARE(Column("select count(*) from tb_Name where PrizeID is not null"), QStringList{"0"});
+        QCOMPARE(QueryColumn("select count(*) from tb_Name where PrizeID is not null"), QStringList{"0"});
     }
 
     void prizeNameAndPictureShowWhenAsked()

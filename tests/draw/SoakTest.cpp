@@ -9,6 +9,7 @@
 #include "draw/MainFrm.h"
 #include "ui/BaseHelper.h"
 #include "ui/ClearMemoryHelper.h"
+#include "QueryHelpers.h"
 
 #include <QApplication>
 #include <QFile>
@@ -34,11 +35,6 @@ double ResidentMb()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.value(1).toDouble() * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-int Count(const QString &sql)
-{
-    return static_cast<int>(QueryTable(sql)->FieldAsInteger(0));
 }
 
 } // namespace
@@ -94,7 +90,7 @@ private Q_SLOTS:
         std::printf("resident memory after %d stops: %.1f MB; after %d stops and %d ticks: %.1f MB\n", WarmUpStops,
                     warm, Stops, Stops * TicksPerStop, end);
 
-        QCOMPARE(Count("select count(*) from tb_Name where PrizeID is not null"), Stops * PerStop);
+        QCOMPARE(QueryCount("select count(*) from tb_Name where PrizeID is not null"), Stops * PerStop);
         CloseDatabases();
 #ifdef __SANITIZE_ADDRESS__
         // AddressSanitizer keeps freed blocks in quarantine (up to 256 MB): its resident size says

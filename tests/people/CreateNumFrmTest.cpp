@@ -6,6 +6,7 @@
 #include "people/CreateNumFrm.h"
 #include "people/NameFrm.h"
 #include "ui/BaseHelper.h"
+#include "QueryHelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,24 +20,6 @@
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-QStringList Titles()
-{
-    QStringList titles;
-    const auto table = QueryTable("select Title from tb_Name order by id");
-    for (; !table->Eof(); table->Next())
-        titles << table->GetFieldValByName("Title");
-    return titles;
-}
-
-int StoredCount()
-{
-    return static_cast<int>(QueryTable("select count(*) from tb_Name")->FieldAsInteger(0));
-}
-
-} // namespace
 
 class CreateNumFrmTest : public QObject {
     Q_OBJECT
@@ -224,7 +207,7 @@ private Q_SLOTS:
         QTest::mouseClick(FFrm->btnOK, Qt::LeftButton);
         QCOMPARE(Counters(), QStringList({"81", "0", "19"}));
         QCOMPARE(ListCaption(), QString("已录入名单 - 共 81 个参选人"));
-        const QStringList stored = Titles();
+        const QStringList stored = StoredTitles();
         QCOMPARE(stored.size(), 81);
         QCOMPARE(stored.first(), QString("001"));
         QCOMPARE(stored.last(), QString("100"));

@@ -6,6 +6,7 @@
 #include "data/SqliteHelper.h"
 #include "people/NameFrm.h"
 #include "ui/BaseHelper.h"
+#include "QueryHelpers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,19 +18,6 @@
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-QStringList Texts(const QString &sql)
-{
-    QStringList texts;
-    const auto table = QueryTable(sql);
-    for (; !table->Eof(); table->Next())
-        texts << table->FieldAsString(0);
-    return texts;
-}
-
-} // namespace
 
 class NameFrmTest : public QObject {
     Q_OBJECT
@@ -88,7 +76,7 @@ private Q_SLOTS:
         QCOMPARE(GridColumn(2), QStringList({"张三", "李四", "王五"}));
         QCOMPARE(FFrm->gbName->title(), QString("已录入名单 - 共 3 个参选人"));
         QVERIFY(FFrm->vst->isColumnHidden(1));
-        QCOMPARE(GridColumn(1), Texts("select id from tb_Name order by id"));
+        QCOMPARE(GridColumn(1), QueryColumn("select id from tb_Name order by id"));
     }
 
     void winnersViewIsGroupedByPrizeCreation()
@@ -119,10 +107,10 @@ private Q_SLOTS:
             FFrm->vstNewText(1, 2, QString::fromLatin1(duplicate));
             QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error), QStringList({"抽奖名单已存在！"}));
         }
-        QCOMPARE(Texts("select Title from tb_Name order by id"), QStringList({"Tom", "Ann"}));
+        QCOMPARE(QueryColumn("select Title from tb_Name order by id"), QStringList({"Tom", "Ann"}));
 
         FFrm->vstNewText(1, 2, " O'Brien");
-        QCOMPARE(Texts("select Title from tb_Name order by id"), QStringList({"Tom", " O'Brien"}));
+        QCOMPARE(QueryColumn("select Title from tb_Name order by id"), QStringList({"Tom", " O'Brien"}));
         QCOMPARE(GridColumn(2), QStringList({"Tom", " O'Brien"}));
         QVERIFY(FSqlErrors.isEmpty());
     }
@@ -144,7 +132,7 @@ private Q_SLOTS:
         QTest::keyClick(editor, Qt::Key_End);
         QTest::keyClicks(editor, "my");
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_COMPARE(Texts("select Title from tb_Name"), QStringList({"Tommy"}));
+        QTRY_COMPARE(QueryColumn("select Title from tb_Name"), QStringList({"Tommy"}));
         QTRY_COMPARE(GridColumn(2), QStringList({"Tommy"}));
     }
 
@@ -156,7 +144,7 @@ private Q_SLOTS:
         QCOMPARE(FFrm->FVST->GetRowCount(), 3);
         QCOMPARE(FFrm->FVST->FocusedRow(), 2);
         QCOMPARE(FFrm->FVST->GetCell(1, 2), QString()); // no id: not stored yet
-        QCOMPARE(Texts("select count(*) from tb_Name"), QStringList({"2"}));
+        QCOMPARE(QueryColumn("select count(*) from tb_Name"), QStringList({"2"}));
 
         FFrm->vstNewText(2, 2, "c");
         QCOMPARE(GridColumn(2), QStringList({"b", "a", "c"}));
@@ -174,11 +162,11 @@ private Q_SLOTS:
         DialogSeam::SetNextAnswer(false);
         FFrm->btnDelete->click();
         QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm), QStringList({"删除后不能恢复，是否确定删除：张三 ？"}));
-        QCOMPARE(Texts("select count(*) from tb_Name"), QStringList({"2"}));
+        QCOMPARE(QueryColumn("select count(*) from tb_Name"), QStringList({"2"}));
 
         DialogSeam::SetNextAnswer(true);
         FFrm->btnDelete->click();
-        QCOMPARE(Texts("select Title from tb_Name"), QStringList({"李四"}));
+        QCOMPARE(QueryColumn("select Title from tb_Name"), QStringList({"李四"}));
         QCOMPARE(GridColumn(2), QStringList({"李四"}));
 
         DialogSeam::ClearShown();

@@ -7,6 +7,7 @@
 #include "people/NameImportFrm.h"
 #include "people/NameLogic.h"
 #include "ui/BaseHelper.h"
+#include "QueryHelpers.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -18,24 +19,6 @@
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-QStringList Titles()
-{
-    QStringList titles;
-    const auto table = QueryTable("select Title from tb_Name order by id");
-    for (; !table->Eof(); table->Next())
-        titles << table->GetFieldValByName("Title");
-    return titles;
-}
-
-int StoredCount()
-{
-    return static_cast<int>(QueryTable("select count(*) from tb_Name")->FieldAsInteger(0));
-}
-
-} // namespace
 
 class NameImportFrmTest : public QObject {
     Q_OBJECT
@@ -145,7 +128,7 @@ private Q_SLOTS:
         QTest::mouseClick(FFrm->btnImport, Qt::LeftButton);
         QCOMPARE(Counters(), QStringList({"3", "2", "2"}));
         QCOMPARE(ListCaption(), QString("已录入名单 - 共 3 个参选人"));
-        QCOMPARE(Titles(), QStringList({"A", "张   三", "A'B"}));
+        QCOMPARE(StoredTitles(), QStringList({"A", "张   三", "A'B"}));
         QCOMPARE(FFrm->mmName->toPlainText(), text); // the box keeps its content
         QVERIFY(DialogSeam::Shown().empty());
 
@@ -161,7 +144,7 @@ private Q_SLOTS:
         FFrm->mmName->setPlainText("X");
         FFrm->btnClean->setFocus();
         QTest::keyClick(FFrm->btnClean, Qt::Key_Return);
-        QCOMPARE(Titles(), QStringList({"X"}));
+        QCOMPARE(StoredTitles(), QStringList({"X"}));
         QTest::keyClick(FFrm->mmName, Qt::Key_Escape);
         QVERIFY(!FFrm->isVisible());
         QCOMPARE(FFrm->mmName->toPlainText(), QString("X")); // hidden, not emptied

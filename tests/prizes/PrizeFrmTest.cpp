@@ -9,6 +9,7 @@
 #include "settings/IniHelper.h"
 #include "ui/BaseHelper.h"
 #include "ui/FormHelper.h"
+#include "QueryHelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -48,23 +49,15 @@ void AddWinner(const QString &name, const QString &prizeId)
     ExecuteSQL(QStringLiteral("update tb_Name set PrizeID = %1 where Title = %2").arg(prizeId, QuotedStr(name)));
 }
 
-QStringList Column(const QString &sql)
-{
-    QStringList values;
-    for (auto t = QueryTable(sql); !t->Eof(); t->Next())
-        values << t->FieldAsString(0);
-    return values;
-}
-
 QStringList PrizeTitles()
 {
-    return Column(QStringLiteral("select Title from tb_Prize order by Sort"));
+    return QueryColumn(QStringLiteral("select Title from tb_Prize order by Sort"));
 }
 
 int WinnerCount(const QString &prizeId = QString())
 {
     const QString where = prizeId.isEmpty() ? QStringLiteral("PrizeID is not null") : "PrizeID = " + prizeId;
-    return Column("select count(*) from tb_Name where " + where).value(0).toInt();
+    return QueryColumn("select count(*) from tb_Name where " + where).value(0).toInt();
 }
 
 // Makes every change of a winner fail, as a locked or damaged table would.
@@ -371,7 +364,7 @@ private Q_SLOTS:
         QCOMPARE(PrizeTitles(), QStringList{"二等奖"});
         QCOMPARE(WinnerCount(first), 0);
         QCOMPARE(WinnerCount(), 1); // the other prize keeps its winner
-        QCOMPARE(Column("select count(*) from tb_Name").value(0), QStringLiteral("3"));
+        QCOMPARE(QueryColumn("select count(*) from tb_Name").value(0), QStringLiteral("3"));
         QCOMPARE(frm.lblMsg->text(), QStringLiteral("删除成功！"));
         QVERIFY(!frm.tmrAutoHide.isActive()); // the message stays until another replaces it
         QCOMPARE(GridColumn(2), QStringList{"二等奖"});
@@ -438,7 +431,7 @@ private Q_SLOTS:
                                  : QStringLiteral("将清空全部中奖记录，且不能恢复，是否继续清空？")});
         QCOMPARE(PrizeTitles().size(), prizes);
         QCOMPARE(WinnerCount(), winners);
-        QCOMPARE(Column("select count(*) from tb_Name").value(0), QStringLiteral("2")); // participants stay
+        QCOMPARE(QueryColumn("select count(*) from tb_Name").value(0), QStringLiteral("2")); // participants stay
         QCOMPARE(frm.lblMsg->text(), message);
         QCOMPARE(frm.tmrAutoHide.isActive(), yes);
         QCOMPARE(frm.FVST->GetRowCount(), prizes);
