@@ -1,11 +1,11 @@
 // The number generator window against a real database in a temporary program folder: defaults, the
 // live preview with its width rule, runs through the button, invalid fields and a run in progress.
 
-#include "app/DataFolder.h"
 #include "data/SqliteHelper.h"
 #include "people/CreateNumFrm.h"
 #include "people/NameFrm.h"
 #include "ui/BaseHelper.h"
+#include "ProgramFolder.h"
 #include "QueryHelpers.h"
 
 #include <QApplication>
@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -24,7 +23,7 @@
 class CreateNumFrmTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TProgramFolder> FDir;
     std::unique_ptr<TfrmName> FNames;
     TfrmCreateNum *FFrm = nullptr;
 
@@ -56,10 +55,8 @@ class CreateNumFrmTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        FDir = std::make_unique<QTemporaryDir>();
-        DataFolder::SetProgramDir(FDir->path());
-        QCOMPARE(ProvisionDataFolder(), QString());
-        DialogSeam::SetCapturing(true);
+        FDir = std::make_unique<TProgramFolder>();
+        QCOMPARE(FDir->Problem(), QString());
         InstallSqlErrorDisplay();
         FNames = std::make_unique<TfrmName>();
         FFrm = new TfrmCreateNum(FNames.get());
@@ -72,8 +69,6 @@ private Q_SLOTS:
         FNames.reset(); // takes the generator with it
         FFrm = nullptr;
         SetSqlErrorDisplay(nullptr);
-        DialogSeam::SetCapturing(false);
-        DataFolder::SetProgramDir(QString());
         FDir.reset();
     }
 

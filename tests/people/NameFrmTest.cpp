@@ -1,11 +1,11 @@
 // The participant list window against a real database in a temporary program folder: listing, the
 // winners view, in-place editing, add, delete, clearing, search and both exports.
 
-#include "app/DataFolder.h"
 #include "data/LuckyHelper.h"
 #include "data/SqliteHelper.h"
 #include "people/NameFrm.h"
 #include "ui/BaseHelper.h"
+#include "ProgramFolder.h"
 #include "QueryHelpers.h"
 
 #include <QApplication>
@@ -14,7 +14,6 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -22,7 +21,7 @@
 class NameFrmTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TProgramFolder> FDir;
     std::unique_ptr<TfrmName> FFrm;
     QStringList FSqlErrors;
 
@@ -51,12 +50,10 @@ class NameFrmTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        FDir = std::make_unique<QTemporaryDir>();
-        DataFolder::SetProgramDir(FDir->path());
-        QVERIFY(ProvisionDataFolder().isEmpty());
+        FDir = std::make_unique<TProgramFolder>();
+        QCOMPARE(FDir->Problem(), QString());
         FSqlErrors.clear();
         SetSqlErrorDisplay([this](const QString &text) { FSqlErrors << text; });
-        DialogSeam::SetCapturing(true);
         FFrm = std::make_unique<TfrmName>();
         FFrm->resize(900, 600);
     }
@@ -64,7 +61,6 @@ private Q_SLOTS:
     void cleanup()
     {
         FFrm.reset();
-        CloseDatabases();
         FDir.reset();
     }
 

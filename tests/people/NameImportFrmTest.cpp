@@ -1,12 +1,12 @@
 // The paste import window against a real database in a temporary program folder: its texts, the live
 // line count, an import through the button, and what happens while an import runs.
 
-#include "app/DataFolder.h"
 #include "data/SqliteHelper.h"
 #include "people/NameFrm.h"
 #include "people/NameImportFrm.h"
 #include "people/NameLogic.h"
 #include "ui/BaseHelper.h"
+#include "ProgramFolder.h"
 #include "QueryHelpers.h"
 
 #include <QApplication>
@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -23,7 +22,7 @@
 class NameImportFrmTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TProgramFolder> FDir;
     std::unique_ptr<TfrmName> FNames;
     TfrmNameImport *FFrm = nullptr;
 
@@ -39,10 +38,8 @@ class NameImportFrmTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        FDir = std::make_unique<QTemporaryDir>();
-        DataFolder::SetProgramDir(FDir->path());
-        QCOMPARE(ProvisionDataFolder(), QString());
-        DialogSeam::SetCapturing(true);
+        FDir = std::make_unique<TProgramFolder>();
+        QCOMPARE(FDir->Problem(), QString());
         InstallSqlErrorDisplay();
         FNames = std::make_unique<TfrmName>();
         FFrm = new TfrmNameImport(FNames.get());
@@ -54,8 +51,6 @@ private Q_SLOTS:
         FNames.reset(); // takes the import window with it
         FFrm = nullptr;
         SetSqlErrorDisplay(nullptr);
-        DialogSeam::SetCapturing(false);
-        DataFolder::SetProgramDir(QString());
         FDir.reset();
     }
 

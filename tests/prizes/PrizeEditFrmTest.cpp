@@ -1,13 +1,13 @@
 // The prize editor over a real database and picture folder in a temporary program folder, opened from
 // a real prize list window: the plan preview, validation, adding, editing, pictures and closing.
 
-#include "app/DataFolder.h"
 #include "data/LuckyHelper.h"
 #include "data/SqliteHelper.h"
 #include "prizes/PrizeEditFrm.h"
 #include "prizes/PrizeFrm.h"
 #include "ui/BaseHelper.h"
 #include "ui/DigitEdit.h"
+#include "ProgramFolder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -44,7 +43,7 @@ QStringList StoredPrizes()
 class PrizeEditFrmTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TProgramFolder> FDir;
     std::unique_ptr<TFrmPrize> FFrm;
     TfrmPrizeEdit *FEdit = nullptr;
 
@@ -121,10 +120,8 @@ class PrizeEditFrmTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        FDir = std::make_unique<QTemporaryDir>();
-        DataFolder::SetProgramDir(FDir->path());
-        QCOMPARE(ProvisionDataFolder(), QString());
-        DialogSeam::SetCapturing(true);
+        FDir = std::make_unique<TProgramFolder>();
+        QCOMPARE(FDir->Problem(), QString());
         DialogSeam::ClearShown();
     }
 
@@ -132,9 +129,6 @@ private Q_SLOTS:
     {
         FFrm.reset(); // takes the editor with it
         FEdit = nullptr;
-        DialogSeam::SetCapturing(false);
-        CloseDatabases();
-        DataFolder::SetProgramDir(QString());
         FDir.reset();
     }
 

@@ -1,7 +1,6 @@
 // The prize list window over a real database and settings file in a temporary program folder: the
 // list, the three options, moving, deleting and clearing, messages, keys and the layout on resize.
 
-#include "app/DataFolder.h"
 #include "data/LuckyHelper.h"
 #include "data/SqliteHelper.h"
 #include "prizes/PrizeEditFrm.h"
@@ -9,6 +8,7 @@
 #include "settings/IniHelper.h"
 #include "ui/BaseHelper.h"
 #include "ui/FormHelper.h"
+#include "ProgramFolder.h"
 #include "QueryHelpers.h"
 
 #include <QApplication>
@@ -19,7 +19,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -72,7 +71,7 @@ void BreakWinnerUpdates()
 class PrizeFrmTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TProgramFolder> FDir;
     std::unique_ptr<TFrmPrize> FFrm;
 
     QString ConfigPath() const { return FDir->path() + "/Data/Config.ini"; }
@@ -114,19 +113,14 @@ class PrizeFrmTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        FDir = std::make_unique<QTemporaryDir>();
-        DataFolder::SetProgramDir(FDir->path());
-        QCOMPARE(ProvisionDataFolder(), QString());
-        DialogSeam::SetCapturing(true);
+        FDir = std::make_unique<TProgramFolder>();
+        QCOMPARE(FDir->Problem(), QString());
         DialogSeam::ClearShown();
     }
 
     void cleanup()
     {
         FFrm.reset();
-        DialogSeam::SetCapturing(false);
-        CloseDatabases();
-        DataFolder::SetProgramDir(QString());
         FDir.reset();
     }
 
