@@ -47,10 +47,8 @@ int main(int argc, char *argv[])
     frmCreateNum->SetNameWindow(frmName);
     frmPrize->SetPrizeEditor(frmPrizeEdit);
     frmPrizeEdit->SetPrizeWindow(frmPrize);
-    frmMain.SetMenuWindows(frmPrize, frmName, frmSetting, [frmName] {
-        frmName->ShowNameList(true);
-        frmName->btnExportLuckyClick();
-    });
+    // The winners export reloads the winners view itself before it asks where to save.
+    frmMain.SetMenuWindows(frmPrize, frmName, frmSetting, [frmName] { frmName->btnExportLuckyClick(); });
 
     frmMain.show();
     const int rc = QApplication::exec();

@@ -117,7 +117,6 @@ sqlite3_stmt *Prepare(sqlite3 *db, const QString &sql)
     if (!sql.isValidUtf16())
         throw ESQLiteException(QStringLiteral("Could not prepare SQL statement: the text holds a broken character "
                                               "(an unpaired UTF-16 surrogate), which cannot be stored"));
-    Q_ASSERT(IsStorableText(sql));
     sqlite3_stmt *stmt = nullptr;
     // Only the first statement is prepared; the rest of the text is ignored.
     const int rc = sqlite3_prepare16_v2(db, sql.utf16(), static_cast<int>(sql.size() * 2), &stmt, nullptr);
