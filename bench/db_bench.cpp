@@ -6,9 +6,9 @@
 //  3. planning the next prize and recording 100 winners among 100,000 participants and 50 prizes, with
 //     and without the lookup indexes.
 
-#include "app/DataFolder.h"
-#include "data/LuckyHelper.h"
-#include "data/SqliteHelper.h"
+#include "core/common/DataFolder.h"
+#include "core/data/LuckyHelper.h"
+#include "core/data/SqliteHelper.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,13 +4,13 @@
 // winners scrolls, and the resident memory the loaded pool costs.
 
 #include "BenchSupport.h"
-#include "app/DataFolder.h"
-#include "data/LuckyHelper.h"
-#include "data/SqliteHelper.h"
-#include "draw/CuePlayer.h"
-#include "draw/DrawWidgets.h"
-#include "draw/MainFrm.h"
-#include "ui/BaseHelper.h"
+#include "core/common/DataFolder.h"
+#include "core/data/LuckyHelper.h"
+#include "core/data/SqliteHelper.h"
+#include "gui/draw/CuePlayer.h"
+#include "gui/widgets/DrawWidgets.h"
+#include "gui/draw/MainFrm.h"
+#include "gui/widgets/BaseHelper.h"
 
 #include <QApplication>
 #include <QFile>

@@ -4,8 +4,8 @@
 // budget.
 
 #include "BenchSupport.h"
-#include "people/NameFrm.h"
-#include "ui/uVirtualTreeHelper.h"
+#include "gui/people/NameFrm.h"
+#include "gui/widgets/uVirtualTreeHelper.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -8,14 +8,14 @@
 // For each run it also prints the longest stretch in which the window processed no messages, seen by a
 // 1 ms timer whose timeouts are timestamped.
 
-#include "app/DataFolder.h"
+#include "core/common/DataFolder.h"
 #include "BenchSupport.h"
-#include "data/LuckyHelper.h"
-#include "data/SqliteHelper.h"
-#include "people/CreateNumFrm.h"
-#include "people/NameFrm.h"
-#include "people/NameImportFrm.h"
-#include "people/NameLogic.h"
+#include "core/data/LuckyHelper.h"
+#include "core/data/SqliteHelper.h"
+#include "gui/people/CreateNumFrm.h"
+#include "gui/people/NameFrm.h"
+#include "gui/people/NameImportFrm.h"
+#include "core/people/NameLogic.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -122,8 +122,7 @@ int main(int argc, char *argv[])
     TfrmName frmName; // reloaded after every run, as in the program
     auto *frmImport = new TfrmNameImport(&frmName);
     auto *frmCreateNum = new TfrmCreateNum(&frmName);
-    frmImport->SetNameWindow(&frmName);
-    frmCreateNum->SetNameWindow(&frmName);
+    frmName.SetHelperWindows(frmImport, frmCreateNum);
     frmImport->show();
 
     const int existing = 10000;

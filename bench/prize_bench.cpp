@@ -2,10 +2,10 @@
 // window's own grid, as "刷新" does; with the repaint that follows it as a second figure.
 
 #include "BenchSupport.h"
-#include "data/LuckyHelper.h"
-#include "data/SqliteHelper.h"
-#include "prizes/PrizeFrm.h"
-#include "ui/BaseHelper.h"
+#include "core/data/LuckyHelper.h"
+#include "core/data/SqliteHelper.h"
+#include "gui/prizes/PrizeFrm.h"
+#include "gui/widgets/BaseHelper.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

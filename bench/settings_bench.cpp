@@ -3,14 +3,14 @@
 // screen with a background picture of nearly 200 KB. Measured in one run, with its two parts alone.
 
 #include "BenchSupport.h"
-#include "app/DataFolder.h"
-#include "draw/CuePlayer.h"
-#include "draw/DrawWidgets.h"
-#include "draw/MainFrm.h"
-#include "settings/IniHelper.h"
-#include "settings/SettingFrm.h"
-#include "settings/SettingLogic.h"
-#include "ui/BaseHelper.h"
+#include "core/common/DataFolder.h"
+#include "gui/draw/CuePlayer.h"
+#include "gui/widgets/DrawWidgets.h"
+#include "gui/draw/MainFrm.h"
+#include "core/settings/IniHelper.h"
+#include "gui/settings/SettingFrm.h"
+#include "core/settings/SettingLogic.h"
+#include "gui/widgets/BaseHelper.h"
 
 #include <QApplication>
 #include <QFile>
@@ -63,7 +63,7 @@ int main(int argc, char *argv[])
 
     TFrmMain frm;
     auto *dlg = new TfrmSetting(&frm);
-    frm.SetMenuWindows(nullptr, nullptr, dlg, nullptr);
+    QObject::connect(dlg, &TfrmSetting::displaySettingsChanged, &frm, &TFrmMain::InitSetting);
     frm.show();
     frm.setGeometry(0, 0, 1920, 1080);
     QApplication::processEvents();

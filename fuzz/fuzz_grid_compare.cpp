@@ -3,7 +3,7 @@
 
 #include "FuzzSupport.h"
 
-#include "common/GridLogic.h"
+#include "core/grid/GridLogic.h"
 
 #include <algorithm>
 #include <cmath>

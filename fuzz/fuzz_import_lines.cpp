@@ -4,10 +4,10 @@
 
 #include "FuzzSupport.h"
 
-#include "app/DataFolder.h"
-#include "data/LuckyHelper.h"
-#include "data/SqliteHelper.h"
-#include "people/NameLogic.h"
+#include "core/common/DataFolder.h"
+#include "core/data/LuckyHelper.h"
+#include "core/data/SqliteHelper.h"
+#include "core/people/NameLogic.h"
 
 #include <QTemporaryDir>
 

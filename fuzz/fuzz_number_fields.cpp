@@ -4,8 +4,8 @@
 
 #include "FuzzSupport.h"
 
-#include "common/Convert.h"
-#include "people/NameLogic.h"
+#include "core/common/Convert.h"
+#include "core/people/NameLogic.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -3,8 +3,8 @@
 
 #include "FuzzSupport.h"
 
-#include "common/Convert.h"
-#include "settings/IniHelper.h"
+#include "core/common/Convert.h"
+#include "core/settings/IniHelper.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,9 +4,9 @@
 
 #include "FuzzSupport.h"
 
-#include "app/DataFolder.h"
-#include "data/LuckyHelper.h"
-#include "data/SqliteHelper.h"
+#include "core/common/DataFolder.h"
+#include "core/data/LuckyHelper.h"
+#include "core/data/SqliteHelper.h"
 
 #include <QTemporaryDir>
 

@@ -1,34 +1,37 @@
 #pragma once
-// A temporary program folder for a window test: Data/ with a new database, and the boxes and dialogs
-// answered through the seam instead of shown. At its end the kept connection is closed, the seam let go
-// and the folder removed.
+// The one program folder of the tests: a temporary folder the program takes for the one beside its
+// executable, with Data/ and a new database unless a test wants to start from nothing. At its end the
+// kept connections are closed and the program's own folder is restored.
 
-#include "app/DataFolder.h"
-#include "data/SqliteHelper.h"
-#include "ui/BaseHelper.h"
+#include "core/common/DataFolder.h"
+#include "core/data/SqliteHelper.h"
 
 #include <QTemporaryDir>
 
 class TProgramFolder {
 public:
-    TProgramFolder()
+    enum TStart { Provisioned, Empty };
+
+    explicit TProgramFolder(TStart start = Provisioned)
     {
+        CloseDatabases(); // a connection to another folder's database is never reused
         DataFolder::SetProgramDir(FDir.path());
-        FProblem = ProvisionDataFolder();
-        DialogSeam::SetCapturing(true);
+        if (start == Provisioned)
+            FProblem = ProvisionDataFolder();
     }
     ~TProgramFolder()
     {
-        DialogSeam::SetCapturing(false);
         CloseDatabases();
         DataFolder::SetProgramDir(QString());
     }
     TProgramFolder(const TProgramFolder &) = delete;
     TProgramFolder &operator=(const TProgramFolder &) = delete;
 
+    bool isValid() const { return FDir.isValid(); }
     QString Problem() const { return FProblem; } // empty when the database was made
     QString path() const { return FDir.path(); }
     QString filePath(const QString &name) const { return FDir.filePath(name); }
+    QString DbPath() const { return filePath(QStringLiteral("Data/Data.dll")); }
 
 private:
     QTemporaryDir FDir;

@@ -1,7 +1,7 @@
 #pragma once
 // Reading the database back in tests: the first column of every row as texts, and a single number.
 
-#include "data/SqliteHelper.h"
+#include "core/data/SqliteHelper.h"
 
 #include <QStringList>
 

@@ -1,7 +1,6 @@
 #include "TestSupport.h"
 
-#include "app/DataFolder.h"
-#include "data/SqliteHelper.h"
+#include "core/data/SqliteHelper.h"
 #include "QueryHelpers.h"
 
 #include <QDir>
@@ -27,14 +26,14 @@ int RawExec(sqlite3 *db, const char *sql)
 
 void ProgramFolderTest::SetUp()
 {
-    ASSERT_TRUE(FDir.isValid());
-    DataFolder::SetProgramDir(FDir.path());
+    FFolder.emplace(TProgramFolder::Empty);
+    ASSERT_TRUE(FFolder->isValid());
     SetSqlErrorDisplay([this](const QString &text) { FShownErrors << text; });
 }
 
 void ProgramFolderTest::TearDown()
 {
-    DataFolder::SetProgramDir(QString());
+    FFolder.reset();
     SetSqlErrorDisplay(nullptr);
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // A temporary program folder per test: the Data folder, its database and settings file live there.
 
+#include "ProgramFolder.h"
+
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 struct sqlite3;
 
@@ -29,7 +32,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    QString Dir() const { return FDir.path() + '/'; }
+    QString Dir() const { return FFolder->path() + '/'; }
     QString DbPath() const { return Dir() + "Data/Data.dll"; }
     // Creates Data/ and a new database with the schema.
     void Provision();
@@ -41,5 +44,5 @@ protected:
     QStringList FShownErrors; // what ExecuteSQL showed
 
 private:
-    QTemporaryDir FDir;
+    std::optional<TProgramFolder> FFolder;
 };

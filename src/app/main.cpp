@@ -1,17 +1,17 @@
 // Program entry: provision the Data folder before any window exists, create every window once in its
-// fixed order, and run the message loop.
+// fixed order, wire them, and run the message loop.
 
-#include "app/DataFolder.h"
-#include "data/SqliteHelper.h"
-#include "draw/CuePlayer.h"
-#include "draw/MainFrm.h"
-#include "people/CreateNumFrm.h"
-#include "people/NameFrm.h"
-#include "people/NameImportFrm.h"
-#include "prizes/PrizeEditFrm.h"
-#include "prizes/PrizeFrm.h"
-#include "settings/SettingFrm.h"
-#include "ui/BaseHelper.h"
+#include "core/data/SqliteHelper.h"
+#include "gui/draw/CuePlayer.h"
+#include "gui/draw/MainFrm.h"
+#include "gui/people/CreateNumFrm.h"
+#include "gui/people/NameFrm.h"
+#include "gui/people/NameImportFrm.h"
+#include "gui/prizes/PrizeEditFrm.h"
+#include "gui/prizes/PrizeFrm.h"
+#include "gui/settings/SettingFrm.h"
+#include "gui/widgets/BaseHelper.h"
+#include "gui/widgets/FormHelper.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -42,13 +42,19 @@ int main(int argc, char *argv[])
     auto *frmPrize = new TFrmPrize(&frmMain);
     auto *frmPrizeEdit = new TfrmPrizeEdit(&frmMain);
     auto *frmCreateNum = new TfrmCreateNum(&frmMain);
+
+    // The windows that open others hold them; what one window tells another goes through signals.
     frmName->SetHelperWindows(frmNameImport, frmCreateNum);
-    frmNameImport->SetNameWindow(frmName);
-    frmCreateNum->SetNameWindow(frmName);
     frmPrize->SetPrizeEditor(frmPrizeEdit);
-    frmPrizeEdit->SetPrizeWindow(frmPrize);
+    QObject::connect(&frmMain, &TFrmMain::prizeWindowRequested, frmPrize, [frmPrize] { ShowModeless(frmPrize); });
+    QObject::connect(&frmMain, &TFrmMain::nameWindowRequested, frmName, [frmName] { ShowModeless(frmName); });
+    QObject::connect(&frmMain, &TFrmMain::settingsWindowRequested, frmSetting,
+                     [frmSetting] { ShowModeless(frmSetting); });
     // The winners export reloads the winners view itself before it asks where to save.
-    frmMain.SetMenuWindows(frmPrize, frmName, frmSetting, [frmName] { frmName->btnExportLuckyClick(); });
+    QObject::connect(&frmMain, &TFrmMain::winnersExportRequested, frmName,
+                     [frmName] { RunGuarded([frmName] { frmName->btnExportLuckyClick(); }); });
+    QObject::connect(frmSetting, &TfrmSetting::displaySettingsChanged, &frmMain, &TFrmMain::InitSetting);
+    frmSetting->SetShownColorSource([&frmMain](const QString &key) { return frmMain.ShownColor(key); });
 
     frmMain.show();
     const int rc = QApplication::exec();

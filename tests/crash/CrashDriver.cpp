@@ -7,14 +7,14 @@
 //   crash_driver check <folder> <log>      exits 0 when the folder is sound, else prints why and exits 1
 //   crash_driver seed <folder> <sql>       provisions the folder and runs the statements
 
-#include "app/DataFolder.h"
-#include "data/SqliteHelper.h"
-#include "draw/CuePlayer.h"
-#include "draw/MainFrm.h"
-#include "people/CreateNumFrm.h"
-#include "people/NameImportFrm.h"
-#include "settings/IniHelper.h"
-#include "ui/BaseHelper.h"
+#include "core/common/DataFolder.h"
+#include "core/data/SqliteHelper.h"
+#include "gui/draw/CuePlayer.h"
+#include "gui/draw/MainFrm.h"
+#include "gui/people/CreateNumFrm.h"
+#include "gui/people/NameImportFrm.h"
+#include "core/settings/IniHelper.h"
+#include "gui/widgets/BaseHelper.h"
 #include "QueryHelpers.h"
 
 #include <QApplication>
@@ -174,7 +174,7 @@ int main(int argc, char *argv[])
         return Fail(problem);
     if (mode == "seed") {
         // The cues the draw screen plays: without them a draw stops before it records anything.
-        const QString cue = QStringLiteral(LUCKY_SOURCE_DIR "/tests/draw/fixtures/short.mp3");
+        const QString cue = QStringLiteral(LUCKY_SOURCE_DIR "/tests/gui/draw/fixtures/short.mp3");
         for (const char *name : {"运行程序.mp3", "抽奖进行中.mp3", "抽奖停止.mp3", "展示中奖名单.mp3"})
             QFile::copy(cue, DataFolder::ProgramDir() + "Data/抽奖音乐/" + QString::fromUtf8(name));
         int rc = 0;

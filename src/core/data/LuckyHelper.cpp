@@ -1,0 +1,85 @@
+#include "core/data/LuckyHelper.h"
+
+#include "core/data/SqliteHelper.h"
+
+using S = QString;
+
+bool InsertPrize(const QString &title, const QString &allNum, const QString &perNum, const QString &prizeTitle,
+                 const QString &picName, const QString &sort)
+{
+    return ExecuteSQL(SqlText({S(" insert into tb_Prize(Title,AllNum,PerNum,PrizeTitle,PicName,Sort)"),
+                               S("values(") + title + ',' + allNum + ',' + perNum + ',' + prizeTitle + ',' + picName +
+                                   ',' + sort + ')'}));
+}
+
+bool UpdatePrize(const QString &id, const QString &title, const QString &allNum, const QString &perNum,
+                 const QString &prizeTitle, const QString &picName)
+{
+    return ExecuteSQL(SqlText({S(" update tb_Prize set"), S(" Title = ") + title + S(",  AllNum =") + allNum + ',',
+                               S(" PerNum = ") + perNum + ',',
+                               S(" PrizeTitle=") + prizeTitle + S(", PicName= ") + picName, S(" where id=") + id}));
+}
+
+bool DeletePrize(const QString &id)
+{
+    return ExecuteSQL(SqlText({S(" delete from tb_Prize "), S(" where id =") + id}));
+}
+
+bool ClearPrizeWinners(const QString &id)
+{
+    return ExecuteSQL(SqlText({S(" update tb_Name "), S(" set PrizeID = null "), S(" where PrizeID =") + id}));
+}
+
+bool DeleteAllPrizes()
+{
+    return ExecuteSQL(SqlText({S(" delete from tb_Prize ")}));
+}
+
+bool NameExists(const QString &title)
+{
+    return RecordExists(S("tb_Name"), S("Title"), title, true);
+}
+
+bool InsertName(const QString &quotedTitle)
+{
+    return ExecuteSQL(SqlText({S(" insert into tb_Name(Title) "), S(" values(") + quotedTitle + ')'}));
+}
+
+bool UpdateName(const QString &id, const QString &quotedTitle)
+{
+    return ExecuteSQL(SqlText({S(" update tb_Name set "), S(" Title =") + quotedTitle, S(" where id =") + id}));
+}
+
+bool DeleteName(const QString &id)
+{
+    return ExecuteSQL(SqlText({S(" delete from tb_Name "), S(" where id =") + id}));
+}
+
+bool DeleteAllNames()
+{
+    return ExecuteSQL(SqlText({S(" delete from tb_Name ")}));
+}
+
+bool ClearAllWinners()
+{
+    return ExecuteSQL(SqlText({S(" update tb_Name "), S(" set PrizeID = null ")}));
+}
+
+std::vector<TPrizeRow> QueryPrizeList()
+{
+    const auto table = QueryTable(SqlText({S(" select * "), S(" from vb_Prize_HadNum "), S(" order by sort asc ")}));
+    std::vector<TPrizeRow> rows;
+    if (table->RowCount() == 0)
+        return rows;
+    // Positions looked up once instead of by name for every cell of a long list.
+    const auto at = [&table](const char *name) { return table->FieldIndex(QString::fromLatin1(name)); };
+    const int id = at("id"), title = at("Title"), allNum = at("AllNum"), perNum = at("PerNum"), hadNum = at("HadNum"),
+              prizeTitle = at("PrizeTitle"), picName = at("PicName"), sort = at("Sort");
+    rows.reserve(table->RowCount());
+    for (; !table->Eof(); table->Next()) {
+        rows.push_back({table->FieldAsInteger(id), table->FieldAsString(title), table->FieldAsString(allNum),
+                        table->FieldAsString(perNum), table->FieldAsString(hadNum), table->FieldAsString(prizeTitle),
+                        table->FieldAsString(picName), table->FieldAsString(sort)});
+    }
+    return rows;
+}

@@ -1,0 +1,155 @@
+#pragma once
+// Access to the enciphered database Data/Data.dll: result tables, one-statement execution with the
+// documented error texts, and the small helpers built on them (existence check, maximum, sort moves).
+//
+// One keyed connection per database file is kept and reused: SQLCipher derives the key on every open,
+// which is far too slow to pay per operation. Before each operation the file at the path is compared
+// with the one that was opened (device, inode, size, modification time as last seen); when it was
+// replaced, changed by someone else or removed, the connection is opened again. Everything else stays
+// per operation: one statement per call, committed on its own unless a batch is open.
+//
+// Single-threaded: every call comes from the user-interface thread.
+
+#include "core/common/DataFolder.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <variant>
+#include <vector>
+
+class ESQLiteException : public std::runtime_error {
+public:
+    explicit ESQLiteException(const QString &message, int code = 0)
+        : std::runtime_error(message.toStdString()), FCode(code) {}
+    QString Message() const { return QString::fromUtf8(what()); }
+    int Code() const { return FCode; } // the engine's error code, 0 when there was none
+
+private:
+    int FCode;
+};
+
+// "Successful result", "SQL error or missing database", … for the engine's primary codes.
+QString SQLiteErrorDescription(int code);
+
+// The documented error layout: operation, ".", CR, "Error [code]: description.", CR, "\"sql\": message".
+// Without an engine code the text is the operation alone.
+QString SQLiteErrorText(const QString &operation, int code, const QString &sql, const QString &engineMessage);
+
+// A whole query result held in memory; valid independently of the connection.
+class TSQLiteTable {
+public:
+    enum class TColumnType { Integer, Float, Text, Blob, Null };
+    using TValue = std::variant<std::monostate, qint64, double, QString, QByteArray>;
+
+    int RowCount() const { return FRowCount; }
+    int ColCount() const { return static_cast<int>(FColumns.size()); }
+    QString Columns(int i) const { return FColumns.at(i); }
+    TColumnType ColumnType(int i) const { return FTypes.at(i); }
+
+    // Cursor: starts on the first row. (C's EOF macro rules out the name EOF.)
+    bool Eof() const { return FRow >= FRowCount; }
+    void Next();
+
+    // The current row's value of the named column (case ignored) as text; NULL reads as "".
+    QString GetFieldValByName(const QString &name) const;
+    // The current row's value of the column at a zero-based position; NULL reads as 0.
+    qint64 FieldAsInteger(int column) const;
+    // The position of the named column (case ignored), for loops over many rows; raises like
+    // GetFieldValByName when the result has no rows or no such column.
+    int FieldIndex(const QString &name) const;
+    // The current row's value of the column at a zero-based position as text, as GetFieldValByName gives it.
+    QString FieldAsString(int column) const;
+
+private:
+    friend class TSQLiteTableBuilder;
+    const TValue &Cell(int column) const { return FCells[static_cast<size_t>(FRow) * FColumns.size() + column]; }
+
+    std::vector<QString> FColumns;
+    std::vector<TColumnType> FTypes;
+    std::vector<TValue> FCells; // row-major
+    int FRowCount = 0;
+    int FRow = 0;
+};
+
+// --- Statement text -------------------------------------------------------------------------------
+
+// A single-quoted SQL literal with every inner single quote doubled.
+QString QuotedStr(const QString &text);
+// Whether a text can go into a statement at all: statements holding NUL or a broken UTF-16 character
+// (an unpaired surrogate) are refused before the engine sees them.
+bool IsStorableText(const QString &text);
+// One statement from fragments, each followed by CR LF.
+QString SqlText(const QStringList &fragments);
+
+// --- Operations -----------------------------------------------------------------------------------
+
+// The executable's folder followed by the relative name (separators mapped to '/').
+QString GetFullPath(const QString &relativeName);
+
+// Raises ESQLiteException (or the open failure) for every error.
+std::unique_ptr<TSQLiteTable> QueryTable(const QString &sql, const QString &dbFile = DataFolder::DatabaseFile);
+
+// Shows an engine error through the error display and returns false; open failures are raised.
+bool ExecuteSQL(const QString &sql, const QString &dbFile = DataFolder::DatabaseFile);
+
+bool RecordExists(const QString &table, const QString &field, const QString &value, bool ignoreCase);
+int GetMaxValue(const QString &table, const QString &field, const QString &dbFile = DataFolder::DatabaseFile);
+int GetNextValue(const QString &table, const QString &field, const QString &dbFile = DataFolder::DatabaseFile);
+void MoveSortUp(const QString &table, const QString &field, const QString &id, const QString &sortValue);
+void MoveSortDown(const QString &table, const QString &field, const QString &id, const QString &sortValue);
+
+// Where ExecuteSQL shows its error texts: the plain message box in the program, a recorder in tests.
+// Without one the text goes to standard error.
+using TSqlErrorDisplay = std::function<void(const QString &)>;
+void SetSqlErrorDisplay(TSqlErrorDisplay display);
+
+// Closes every kept connection (at exit, or when a test switches program folders).
+void CloseDatabases();
+
+// --- Batches --------------------------------------------------------------------------------------
+
+// Runs the operations made while it lives inside one transaction on the kept connection, so that a
+// long series costs one commit instead of thousands. RowDone() after each item commits every
+// `chunkRows` items, so a crash loses at most the current chunk. The destructor commits what is left,
+// also while an error unwinds (the items before the error stay saved, as they would without a batch).
+// A batch opened while another is open on the same file (a draw stop while an import lets messages run)
+// nests in it as a savepoint: its Rollback drops only its own work, its Commit saves everything done so
+// far, and at its end its work stays in the outer batch, which commits it.
+class TSQLiteBatch {
+public:
+    explicit TSQLiteBatch(const QString &dbFile = DataFolder::DatabaseFile, int chunkRows = 500);
+    ~TSQLiteBatch();
+    TSQLiteBatch(const TSQLiteBatch &) = delete;
+    TSQLiteBatch &operator=(const TSQLiteBatch &) = delete;
+
+    void RowDone();
+    // Commits now; on failure shows the engine's error text, rolls back and returns false.
+    bool Commit();
+    // Drops everything since the last commit; the batch goes on with a new transaction.
+    void Rollback();
+
+private:
+    QString FPath;
+    int FChunkRows;
+    int FLevel = 1;
+    bool FOuter = false;
+};
+
+// --- Schema ---------------------------------------------------------------------------------------
+
+// Creates a new enciphered database with the tables, the view and the indexes at the full path
+// (built in a side file and renamed into place, so a crash never leaves half a schema).
+// Returns an empty text on success, otherwise a message for the operator.
+QString CreateDatabase(const QString &fullPath);
+// Adds the lookup indexes that an existing database lacks. Same result convention.
+QString EnsureIndexes(const QString &fullPath);
+
+// Creates the Data folders and, when Data/Data.dll is missing, a new enciphered database with the schema;
+// adds the lookup indexes to an existing database that lacks them. Returns an empty text on success,
+// otherwise a message for the operator. Runs before any window exists.
+QString ProvisionDataFolder();

@@ -1,0 +1,163 @@
+#include "core/draw/DrawLogic.h"
+
+#include <QSet>
+
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+
+TDrawPlan PlanDraw(int allNum, int hadNum, int perNum)
+{
+    if (perNum <= 0)
+        throw std::runtime_error(QStringLiteral("奖项的每次抽取人数必须大于 0，请在“设置奖项”中修改。").toStdString());
+    TDrawPlan p;
+    p.allNum = allNum;
+    p.hadNum = hadNum;
+    p.unNum = allNum - hadNum;
+    p.perNum = perNum;
+    p.curNum = p.unNum >= perNum ? perNum : p.unNum;
+    // Whole-number forms of ceil(all / per) and trunc(had / per + 1), in 64 bits so that no count overflows.
+    const int64_t all = allNum, per = perNum;
+    p.allTimes = static_cast<int>(all > 0 ? (all + per - 1) / per : -((-all) / per));
+    p.curTimes = static_cast<int>(hadNum / per + 1);
+    return p;
+}
+
+QString StatusText(const QString &title, const TDrawPlan &plan)
+{
+    return QStringLiteral("准备抽取 ") + title + QStringLiteral("，") + QStringLiteral("本轮抽取 ") +
+           QString::number(plan.curNum) + QStringLiteral(" 名") + QStringLiteral("（第") + QString::number(plan.curTimes) +
+           QStringLiteral("轮 / 总") + QString::number(plan.allTimes) + QStringLiteral("轮，") + QStringLiteral("已抽") +
+           QString::number(plan.hadNum) + QStringLiteral("名 / 共 ") + QString::number(plan.allNum) +
+           QStringLiteral("名）");
+}
+
+QString RunningStatusText(const QString &statusText)
+{
+    QString s = statusText;
+    const qsizetype at = s.indexOf(QStringLiteral("准备"));
+    if (at >= 0)
+        s.replace(at, 2, QStringLiteral("正在"));
+    return s;
+}
+
+QString TrimControls(const QString &text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString PrizeInfoText(const QString &title, const QString &prizeTitle)
+{
+    QString s = QStringLiteral("奖项：") + title;
+    if (!TrimControls(prizeTitle).isEmpty())
+        s += QStringLiteral("\r奖品：") + prizeTitle;
+    return s;
+}
+
+QString PreviewText(const QStringList &names)
+{
+    QString s;
+    for (const QString &n : names)
+        s += n + QStringLiteral("\r\n");
+    return s;
+}
+
+TRandom::TRandom()
+{
+    std::random_device device;
+    const auto clock = static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    std::seed_seq seq{device(), device(), static_cast<uint32_t>(clock), static_cast<uint32_t>(clock >> 32)};
+    FEngine.seed(seq);
+}
+
+int TRandom::Below(int n)
+{
+    return std::uniform_int_distribution<int>(0, n - 1)(FEngine);
+}
+
+QStringList PickNames(const QStringList &pool, int count, TRandom &random, const std::function<void()> &between)
+{
+    QStringList picked;
+    if (pool.isEmpty() || count <= 0)
+        return picked;
+    QSet<QString> chosen;
+    chosen.reserve(count);
+    // Names are unique as a rule, so the distinct names are counted only when picks keep repeating: a
+    // pool holding a name twice then ends the set instead of searching forever.
+    qsizetype distinct = -1;
+    for (int i = 0; i < count; ++i) {
+        if (between)
+            between();
+        int misses = 0;
+        for (;;) {
+            const QString &name = pool[random.Below(static_cast<int>(pool.size()))];
+            if (!chosen.contains(name)) {
+                chosen.insert(name);
+                picked << name;
+                break;
+            }
+            if (++misses == 1000 && distinct < 0)
+                distinct = QSet<QString>(pool.begin(), pool.end()).size();
+            if (distinct >= 0 && chosen.size() >= distinct)
+                return picked;
+        }
+    }
+    return picked;
+}
+
+QString BoardRule()
+{
+    return QString(26, QChar(0x00A8));
+}
+
+QString BoardText(const QString &mainTitle, const std::vector<TBoardPrize> &prizes)
+{
+    QString r;
+    for (const TBoardPrize &p : prizes) {
+        if (p.winners.isEmpty())
+            continue;
+        r += '\r' + p.title + QStringLiteral("（") + p.allNum + QStringLiteral("名）") + '\r';
+        if (!TrimControls(p.prizeTitle).isEmpty())
+            r += QStringLiteral("（奖品：") + p.prizeTitle + QStringLiteral("）") + '\r';
+        for (const QString &w : p.winners)
+            r += w + '\r';
+    }
+    return mainTitle + '\r' + QStringLiteral("抽奖结果") + '\r' + BoardRule() + r;
+}
+
+int CentredLeft(int available, int width)
+{
+    return (available - width) / 2;
+}
+
+int CentredLeftRoundedUp(int available, int width)
+{
+    const int d = available - width;
+    return d >= 0 ? (d + 1) / 2 : d / 2; // ceil of d / 2 for either sign
+}
+
+int LuckyTop(int clientHeight, int subTitleTop, int subTitleHeight, int luckyHeight)
+{
+    return (clientHeight + subTitleTop - subTitleHeight - luckyHeight) / 2;
+}
+
+int TitleLeft(int screenWidth, int labelWidth, int marginLeft, int marginRight)
+{
+    return CentredLeft(screenWidth, labelWidth) + marginLeft - marginRight;
+}
+
+int TitleTop(int marginTop, int offset, int marginBottom)
+{
+    return marginTop + offset - marginBottom;
+}
+
+int ScrollTop(int top, int labelHeight, int clientHeight, int bottomStripHeight)
+{
+    const int next = top - 1;
+    return next < -labelHeight ? clientHeight - bottomStripHeight : next;
+}

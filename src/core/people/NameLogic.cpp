@@ -1,0 +1,140 @@
+#include "core/people/NameLogic.h"
+
+#include "core/data/LuckyHelper.h"
+#include "core/data/SqliteHelper.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <memory>
+
+QStringList SplitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype begin = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\r' && c != u'\n' && c != u'\u2029')
+            continue;
+        lines << text.mid(begin, i - begin);
+        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+            ++i;
+        begin = i + 1;
+    }
+    if (begin < size)
+        lines << text.mid(begin);
+    return lines;
+}
+
+int LineCountOfBlocks(int blockCount, bool lastBlockEmpty)
+{
+    // A document always has one block; an empty last block is what a final break leaves behind.
+    return lastBlockEmpty ? std::max(0, blockCount - 1) : blockCount;
+}
+
+int DigitCount(qint64 value)
+{
+    int digits = 1;
+    for (quint64 v = value < 0 ? 0 - quint64(value) : quint64(value); v >= 10; v /= 10)
+        ++digits;
+    return digits;
+}
+
+QString PaddedNumber(qint64 value, int width)
+{
+    const quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+    const QString digits = QString::number(magnitude).rightJustified(std::clamp(width, 0, MaxPadWidth), u'0');
+    return value < 0 ? u'-' + digits : digits;
+}
+
+QString GeneratedText(const QString &prefix, qint64 value, int width, const QString &suffix)
+{
+    return Trim(prefix) + PaddedNumber(value, width) + Trim(suffix);
+}
+
+int MinimumWidth(const QString &endField)
+{
+    return static_cast<int>(endField.size());
+}
+
+QString PreviewText(const QString &prefix, qint64 start, qint64 end, int width, const QString &suffix)
+{
+    return GeneratedText(prefix, start, width, suffix) + QStringLiteral(" - ") + GeneratedText(prefix, end, width, suffix);
+}
+
+int RunWidth(int widthField, qint64 end)
+{
+    return std::max(widthField, DigitCount(end));
+}
+
+bool IsExcluded(const QString &text, bool removeOn, const QString &removeStr)
+{
+    return removeOn && !removeStr.isEmpty() && text.contains(removeStr);
+}
+
+std::function<void()> LiveEvery(int intervalMs, std::function<void()> show)
+{
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    auto last = std::make_shared<qint64>(-1);
+    return [=] {
+        const qint64 now = clock->elapsed();
+        if (*last >= 0 && now - *last < intervalMs)
+            return;
+        *last = now;
+        show();
+        QCoreApplication::processEvents();
+    };
+}
+
+void ImportLines(const QStringList &lines, TImportCounts &counts, const std::function<void()> &live)
+{
+    // One transaction with chunked commits: a per-row commit makes tens of thousands of lines take
+    // minutes, and a crash still loses at most the current chunk.
+    TSQLiteBatch batch;
+    for (const QString &line : lines) {
+        if (live)
+            live();
+        const QString name = Trim(line);
+        if (name.isEmpty()) {
+            ++counts.Empty;
+        } else if (!IsStorableText(name)) {
+            // A line no statement can hold (a NUL from a binary paste) would fail the duplicate query and
+            // end the whole import; it fails as its insert instead, which shows why, and counts nowhere.
+            InsertName(QuotedStr(name));
+        } else if (NameExists(name)) {
+            ++counts.Repeated;
+        } else if (InsertName(QuotedStr(name))) {
+            ++counts.Saved;
+            batch.RowDone();
+        }
+    }
+}
+
+void GenerateNumbers(const TNumberRun &run, TNumberCounts &counts, const std::function<void()> &live)
+{
+    if (run.End < run.Start)
+        return;
+    // A prefix or suffix no statement can hold would fail every number: its insert shows why, once.
+    // (Only the digits differ from number to number, so the first text tells for all.)
+    if (const QString first = GeneratedText(run.Prefix, run.Start, run.Width, run.Suffix); !IsStorableText(first)) {
+        InsertName(QuotedStr(first));
+        return;
+    }
+    TSQLiteBatch batch;
+    for (qint64 v = run.Start; v <= run.End; ++v) {
+        if (live)
+            live();
+        const QString text = GeneratedText(run.Prefix, v, run.Width, run.Suffix);
+        if (NameExists(text)) {
+            ++counts.Repeated;
+        } else if (IsExcluded(text, run.RemoveOn, run.RemoveStr)) {
+            ++counts.Removed;
+        } else if (InsertName(QuotedStr(text))) {
+            ++counts.Saved;
+            batch.RowDone();
+        }
+    }
+}

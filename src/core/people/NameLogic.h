@@ -1,0 +1,88 @@
+#pragma once
+// The paste import and the number generator without their windows: the lines of a pasted text, the
+// trimming rule, the texts of generated numbers, and the two loops that store participants.
+
+#include "core/common/Convert.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// --- Lines and trimming ---------------------------------------------------------------------------
+
+// The lines of a text, split at CR LF, LF, CR and the paragraph separator U+2029 (how a text
+// document keeps its breaks). A break at the very end starts no further line, so an empty text has
+// no lines at all.
+QStringList SplitLines(const QString &text);
+
+// The number of lines SplitLines gives for a text document of `blockCount` blocks whose last block is
+// empty or not: without splitting the whole text again on every keystroke.
+int LineCountOfBlocks(int blockCount, bool lastBlockEmpty);
+
+// --- Generated numbers ----------------------------------------------------------------------------
+
+// Decimal digits of a value, sign not counted.
+int DigitCount(qint64 value);
+
+// Widths beyond this pad no further: a width field of ten typed digits would otherwise ask for
+// gigabytes of zeros, and no ticket number is that long.
+inline constexpr int MaxPadWidth = 1000;
+
+// The value in decimal, padded on the left with zeros to at least `width` digits (a minus sign goes
+// before the zeros).
+QString PaddedNumber(qint64 value, int width);
+
+// The trimmed prefix, the padded value and the trimmed suffix.
+QString GeneratedText(const QString &prefix, qint64 value, int width, const QString &suffix);
+
+// The smallest width the preview allows: the number of characters of the end field as it stands.
+int MinimumWidth(const QString &endField);
+
+// "<first> - <last>" for the preview label.
+QString PreviewText(const QString &prefix, qint64 start, qint64 end, int width, const QString &suffix);
+
+// The width of a run: the width field's value, raised to the digits of the last number.
+int RunWidth(int widthField, qint64 end);
+
+// Whether a generated text is left out: only while the switch is on and the digit string is not
+// empty, wherever it occurs in the text (prefix and suffix included).
+bool IsExcluded(const QString &text, bool removeOn, const QString &removeStr);
+
+// --- Storing loops --------------------------------------------------------------------------------
+
+// The `live` callback of the storing loops for a window: at most once every `intervalMs` milliseconds
+// it runs `show` (the counters) and lets the window process its messages, so a long run stays live
+// without spending its time in the event loop.
+std::function<void()> LiveEvery(int intervalMs, std::function<void()> show);
+
+struct TImportCounts {
+    int Saved = 0;
+    int Repeated = 0;
+    int Empty = 0;
+};
+
+// Stores every trimmed line that is not stored yet, in one batch. Each line is stored before the next
+// one is checked, so later copies of a line count as repeated. `live` runs before each line. The
+// counts are updated in place, so after an error they show the progress up to the failing line.
+void ImportLines(const QStringList &lines, TImportCounts &counts, const std::function<void()> &live);
+
+struct TNumberRun {
+    qint64 Start = 1;
+    qint64 End = 100;
+    QString Prefix;
+    QString Suffix;
+    int Width = 3; // already raised to the digits of End
+    bool RemoveOn = true;
+    QString RemoveStr;
+};
+
+struct TNumberCounts {
+    int Saved = 0;
+    int Repeated = 0;
+    int Removed = 0;
+};
+
+// Stores the generated text of every number from Start to End (none when End < Start), in one batch.
+// A stored text counts as repeated before the exclusion is looked at. `live` runs before each number.
+void GenerateNumbers(const TNumberRun &run, TNumberCounts &counts, const std::function<void()> &live);

@@ -1,0 +1,80 @@
+#pragma once
+// What the display settings dialog decides without a window: its twenty keys with their defaults, the
+// picture size check, the lists it offers and the texts it shows.
+
+#include "core/common/Convert.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <cstdint>
+#include <exception>
+#include <iterator>
+
+// One display key with the default the dialog shows while the key is missing.
+struct TDisplayKey {
+    const char *key;
+    const char *dialogDefault;
+};
+
+// The twenty display keys in the order they are loaded and written.
+inline constexpr TDisplayKey DisplayKeys[] = {
+    {"BackgroundPic", ""},
+    {"MainTitle", "澜岳抽奖软件"},
+    {"MainTitleFont", "宋体"},
+    {"MainTitleFontSize", "30"},
+    {"MainTitleFontColor", "clWhite"},
+    {"MainTitleTop", "0"},
+    {"MainTitleBottom", "0"},
+    {"MainTitleLeft", "0"},
+    {"MainTitleRight", "0"},
+    {"SubTitle", "抽奖仪式"},
+    {"SubTitleFont", "宋体"},
+    {"SubTitleFontSize", "25"},
+    {"SubTitleFontColor", "clYellow"},
+    {"SubTitleTop", "0"},
+    {"SubTitleBottom", "0"},
+    {"SubTitleLeft", "0"},
+    {"SubTitleRight", "0"},
+    {"LuckyFont", "宋体"},
+    {"LuckyFontSize", "30"},
+    {"LuckyFontColor", "clYellow"},
+};
+inline constexpr int DisplayKeyCount = int(std::size(DisplayKeys));
+
+// Background pictures above this many kilobytes are refused: they cost the draw screen too much memory.
+inline constexpr qint64 MaxBackgroundKB = 200;
+inline const QString BackgroundTooLargeText = QStringLiteral("背景图片不能大于 200 KB！");
+
+// The size of Data/背景图片/<fileName> in kilobytes of 1024 bytes, rounded up; 0 when it cannot be
+// opened as a file (missing, a folder, an empty name).
+qint64 GetPicSizeKB(const QString &fileName);
+// "<kb> KB", as the size label shows it.
+QString PicSizeText(qint64 kb);
+
+// The index to select for a text: the last entry equal to it (letter case counts), else `current`.
+int SelectIndexByText(const QStringList &items, const QString &text, int current);
+
+// The entries of the three size lists: 15 to 120.
+QStringList FontSizeItems();
+
+// The colour names the colour lists offer, plain colours first, then the desktop element colours and
+// the two special names: every name the settings store knows.
+QStringList ColorListNames();
+
+// "在 HH:mm:ss 保存成功！ ", blanks exactly so.
+QString SavedText(const QTime &time);
+
+// The error box of a failure while saving or applying: type name and message on two lines (lone CR).
+QString FailureText(const QString &typeName, const QString &message);
+// The name of an exception's type as the program spells it ("std::runtime_error", "EConvertError").
+QString ExceptionTypeName(const std::exception &e);
+// The same for the exception being handled; only inside a catch block.
+QString CurrentExceptionTypeName();
+
+// The error box when the settings file refused a write; names the file.
+QString WriteFailedText(const QString &path);
+
+// The characters of a text that a margin edit takes: the digits 0 to 9.
+QString DigitsOnly(const QString &text);

@@ -1,0 +1,336 @@
+// The draw screen's shell: creation, the full-screen switch, the menu, clock, memory trim and exit.
+
+#include "gui/draw/MainFrm.h"
+
+#include "core/common/DataFolder.h"
+#include "gui/draw/CuePlayer.h"
+#include "gui/widgets/DrawWidgets.h"
+#include "gui/widgets/BaseHelper.h"
+#include "gui/widgets/FormHelper.h"
+#include "gui/widgets/ClearMemoryHelper.h"
+#include "gui/widgets/ShellHelper.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QMenu>
+#include <QProxyStyle>
+#include <QScreen>
+#include <QTime>
+#include <QTimer>
+
+namespace {
+
+// The maker's pages, opened from the menu.
+const QString HomePageUrl = QStringLiteral("https://luckydraw.example.com/");
+const QString ShopPageUrl = QStringLiteral("https://shop.luckydraw.example.com/");
+
+const QString EnterFullScreenCaption = QStringLiteral("进入全屏显示(&ESC)");
+const QString LeaveFullScreenCaption = QStringLiteral("退出全屏显示(&ESC)");
+
+// The menu shows its icons at 28 × 28.
+class TMenuStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_SmallIconSize)
+            return 28;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+} // namespace
+
+TFrmMain::TFrmMain(QWidget *parent) : QWidget(parent)
+{
+    FormCreate();
+}
+
+TFrmMain::~TFrmMain() = default;
+
+void TFrmMain::FormCreate()
+{
+    setObjectName(QStringLiteral("FrmMain"));
+    setWindowTitle(SoftName);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/app.png")));
+    setFocusPolicy(Qt::StrongFocus);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0x80, 0, 0));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    FDir = DataFolder::ProgramDir();
+    FLive.start();
+
+    CreateElements();
+    CreateMenu();
+    FCurStatus = ExeRun;
+    NFullWindow->setText(LeaveFullScreenCaption);
+    EnterFullScreen();
+}
+
+void TFrmMain::CreateElements()
+{
+    imgBg = new TDrawImage(QStringLiteral("imgBg"), this);
+    imgBg->setPicture(QPixmap(QStringLiteral(":/images/background.jpg")));
+    imgBottom = new TDrawImage(QStringLiteral("imgBottom"), this);
+    imgBottom->setPicture(QPixmap(QStringLiteral(":/images/bottom.jpg")));
+
+    lblMainTitle = new TDrawLabel(QStringLiteral("lblMainTitle"), this);
+    lblSubTitle = new TDrawLabel(QStringLiteral("lblSubTitle"), this);
+    lblLucky = new TDrawLabel(QStringLiteral("lblLucky"), this);
+    lblLucky->hide(); // until the settings are applied
+
+    lblPrizeTitle = new TDrawLabel(QStringLiteral("lblPrizeTitle"), this);
+    lblPrizeTitle->setTextFont(PixelFont(QStringLiteral("Tekton Pro"), 23));
+    lblPrizeTitle->setTextColor(QColor(0xFF, 0xFF, 0x00));
+    imgPrizePic = new TDrawImage(QStringLiteral("imgPrizePic"), this);
+    imgPrizePic->resize(D(325), D(268));
+
+    lblCurrentPrize = new TDrawLabel(QStringLiteral("lblCurrentPrize"), this);
+    lblCurrentPrize->setTextFont(PixelFont(QStringLiteral("Tahoma"), 22));
+    lblCurrentPrize->setTextColor(QColor(0xFF, 0xFF, 0x00));
+    lblCurrentPrize->setText(QStringLiteral("请按空格键开始抽奖"));
+
+    lblTime = new TDrawLabel(QStringLiteral("lblTime"), this);
+    lblTime->setTextFont(PixelFont(QStringLiteral("Tahoma"), 20));
+    lblTime->setTextColor(QColor(0x80, 0x00, 0x00));
+    lblTime->setText(QStringLiteral("00:00:00"));
+
+    lblTips = new TDrawLabel(QStringLiteral("lblTips"), this);
+    lblTips->setTextFont(PixelFont(QStringLiteral("Tahoma"), 20));
+    lblTips->setTextColor(QColor(0x80, 0x00, 0x00));
+    lblTips->setText(QStringLiteral("所有功能尽在右键菜单中"));
+
+    MediaPlayer1 = new TCuePlayer(this);
+    MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
+    connect(MediaPlayer1, &TCuePlayer::EndedNaturally, this, [this] { RunGuarded([this] { MediaPlayer1Notify(); }); });
+    PreloadCues();
+
+    auto makeTimer = [this](const char *name, int interval, bool active) {
+        auto *t = new QTimer(this);
+        t->setObjectName(QString::fromLatin1(name));
+        t->setInterval(interval);
+        if (active)
+            t->start();
+        return t;
+    };
+    tmrPreview = makeTimer("tmrPreview", 100, false);
+    tmrLucky = makeTimer("tmrLucky", 20, false);
+    tmrTime = makeTimer("tmrTime", 1000, true);
+    tmrClearMemory = makeTimer("tmrClearMemory", 5000, true);
+    connect(tmrPreview, &QTimer::timeout, this, &TFrmMain::tmrPreviewTimer);
+    connect(tmrLucky, &QTimer::timeout, this, &TFrmMain::tmrLuckyTimer);
+    connect(tmrTime, &QTimer::timeout, this, &TFrmMain::tmrTimeTimer);
+    connect(tmrClearMemory, &QTimer::timeout, this, &TFrmMain::tmrClearMemoryTimer);
+
+    for (TDrawImage *img : {imgBg, imgPrizePic})
+        connect(img, &TDrawImage::doubleClicked, this, &TFrmMain::ToggleFullScreen);
+    for (TDrawLabel *lbl : {lblLucky, lblMainTitle, lblSubTitle})
+        connect(lbl, &TDrawLabel::doubleClicked, this, &TFrmMain::ToggleFullScreen);
+    connect(lblLucky, &TDrawLabel::mouseReleased, this, &TFrmMain::lblLuckyMouseUp);
+    connect(lblLucky, &TDrawLabel::mouseLeft, this, &TFrmMain::lblLuckyMouseLeave);
+}
+
+void TFrmMain::CreateMenu()
+{
+    pmMain = new QMenu(this);
+    pmMain->setObjectName(QStringLiteral("pmMain"));
+    auto *style = new TMenuStyle;
+    style->setParent(pmMain);
+    pmMain->setStyle(style);
+    QFont menuFont = pmMain->font();
+    menuFont.setPointSize(11);
+    pmMain->setFont(menuFont);
+
+    auto item = [this](const char *name, const QString &caption, std::function<void()> command) {
+        QAction *a = pmMain->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        const QString icon = QStringLiteral(":/icons/menu/%1.png").arg(QString::fromLatin1(name));
+        if (QFile::exists(icon))
+            a->setIcon(QIcon(icon));
+        connect(a, &QAction::triggered, this, [command = std::move(command)] { command(); });
+        return a;
+    };
+    auto separator = [this](const char *name) {
+        QAction *a = pmMain->addSeparator();
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    NPrize = item("NPrize", QStringLiteral("第一步：设置奖项"), [this] { Q_EMIT prizeWindowRequested(); });
+    NName = item("NName", QStringLiteral("第二步：设置名单 "), [this] { Q_EMIT nameWindowRequested(); });
+    NOpenPrizeTask = item("NOpenPrizeTask", QStringLiteral("第三步：开始抽奖"), [this] { NOpenPrizeTaskClick(); });
+    N11 = separator("N11");
+    NShowLuckyName = item("NShowLuckyName", QStringLiteral("显示中奖名单"), [this] { NShowLuckyNameClick(); });
+    NReturnBack = item("NReturnBack", QStringLiteral("返回抽奖界面"), [this] { NReturnBackClick(); });
+    NReturnBack->setEnabled(false);
+    NExportLucky = item("NExportLucky", QStringLiteral("导出中奖名单"), [this] { Q_EMIT winnersExportRequested(); });
+    NPrizeAgain = item("NPrizeAgain", QStringLiteral("重新开始抽奖"), [this] { NPrizeAgainClick(); });
+    N7 = separator("N7");
+    NFullWindow = item("NFullWindow", LeaveFullScreenCaption, [this] { ToggleFullScreen(); });
+    NSetting = item("NSetting", QStringLiteral("系统设置"), [this] { Q_EMIT settingsWindowRequested(); });
+    N12 = separator("N12");
+    mniHome = item("mniHome", QStringLiteral("官方网站"), [] { OpenWithShell(HomePageUrl); });
+    mniTaobao = item("mniTaobao", QStringLiteral("官方淘宝店"), [] { OpenWithShell(ShopPageUrl); });
+    mniCreateShortcut = item("mniCreateShortcut", QStringLiteral("创建桌面快捷方式"), [] { RunGuarded(CreateDesktopShortcut); });
+    mniN3 = separator("mniN3");
+    NCloseAll = item("NCloseAll", QStringLiteral("退出程序"), [this] { NCloseAllClick(); });
+}
+
+QColor TFrmMain::ShownColor(const QString &colorKey) const
+{
+    if (colorKey == QLatin1String("MainTitleFontColor"))
+        return lblMainTitle->textColor();
+    if (colorKey == QLatin1String("SubTitleFontColor"))
+        return lblSubTitle->textColor();
+    if (colorKey == QLatin1String("LuckyFontColor"))
+        return lblLucky->textColor();
+    return {};
+}
+
+void TFrmMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (FShown)
+        return; // switching full screen shows the window again
+    FShown = true;
+    RunGuarded([this] { FormShow(); });
+}
+
+void TFrmMain::FormShow()
+{
+    InitSetting();
+    PlayStartupCue();
+    CreateDesktopShortcut();
+}
+
+void TFrmMain::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    PlaceElements();
+}
+
+// The elements anchored to the window's edges follow its size; the centred ones are placed by the
+// operations that change them.
+void TFrmMain::PlaceElements()
+{
+    const int w = width(), h = height();
+    imgBg->setGeometry(0, 0, w, h);
+    imgBg->lower();
+    imgBottom->setGeometry(0, h - D(45), w, D(45));
+    lblPrizeTitle->move(w - D(1101 - 761), h * 168 / 699);
+    imgPrizePic->move(w - D(1101 - 761), lblPrizeTitle->y() + lblPrizeTitle->height() + 5);
+    lblCurrentPrize->move(CentredLeft(w, lblCurrentPrize->width()), h - D(34));
+    lblTime->move(D(8), h - D(33));
+    lblTips->move(w - D(16) - lblTips->width(), h - D(33));
+}
+
+void TFrmMain::contextMenuEvent(QContextMenuEvent *event)
+{
+    pmMain->popup(event->globalPos());
+}
+
+void TFrmMain::keyPressEvent(QKeyEvent *event)
+{
+    FormKeyDown(event->key());
+    QWidget::keyPressEvent(event); // the key is not consumed
+}
+
+void TFrmMain::FormKeyDown(int key)
+{
+    if (key == Qt::Key_Escape)
+        ToggleFullScreen();
+    if (key == Qt::Key_Space)
+        RunSerialized([this] { SpacePressed(); });
+}
+
+void TFrmMain::ToggleFullScreen()
+{
+    if (NFullWindow->text() == EnterFullScreenCaption) {
+        NFullWindow->setText(LeaveFullScreenCaption);
+        EnterFullScreen();
+    } else {
+        NFullWindow->setText(EnterFullScreenCaption);
+        LeaveFullScreen();
+    }
+    update();
+}
+
+// Frameless and above all others, with the screen's geometry set explicitly so the window also fills
+// the screen where no window manager honours a full-screen request.
+void TFrmMain::EnterFullScreen()
+{
+    const bool wasVisible = isVisible();
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    if (QScreen *s = screen())
+        setGeometry(s->geometry());
+    if (wasVisible)
+        showFullScreen();
+}
+
+void TFrmMain::LeaveFullScreen()
+{
+    setWindowFlags(Qt::Window);
+    if (QScreen *s = screen())
+        setGeometry(s->availableGeometry());
+    showMaximized();
+}
+
+void TFrmMain::tmrTimeTimer()
+{
+    lblTime->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+}
+
+void TFrmMain::tmrClearMemoryTimer()
+{
+    ClearMemory();
+}
+
+void TFrmMain::NCloseAllClick()
+{
+    MediaPlayer1->Stop();
+    tmrLucky->stop();
+    ClearMemory();
+    QApplication::quit();
+}
+
+void TFrmMain::RunSerialized(const std::function<void()> &work)
+{
+    if (FBusy > 0) {
+        FPending.push_back(work);
+        return;
+    }
+    ++FBusy;
+    RunGuarded(work);
+    --FBusy;
+    RunPending();
+}
+
+void TFrmMain::RunTick(const std::function<void()> &work)
+{
+    if (FBusy > 0)
+        return;
+    ++FBusy;
+    RunGuarded(work);
+    --FBusy;
+    RunPending();
+}
+
+void TFrmMain::RunPending()
+{
+    while (FBusy == 0 && !FPending.empty()) {
+        const std::function<void()> next = std::move(FPending.front());
+        FPending.pop_front();
+        ++FBusy;
+        RunGuarded(next);
+        --FBusy;
+    }
+}
+
+void TFrmMain::KeepLive()
+{
+    const qint64 now = FLive.elapsed();
+    if (now - FLastLive < 5)
+        return;
+    FLastLive = now;
+    QCoreApplication::processEvents();
+}

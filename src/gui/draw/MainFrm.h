@@ -1,0 +1,180 @@
+#pragma once
+// The draw screen: the full-screen window the audience watches. Space drives the draw through its
+// states, the right-click menu carries every command, and four cues accompany it.
+//
+// The class is one unit with several rooms: MainFrm.cpp (creation, shell and menu), MainFrmDraw.cpp
+// (planning, transitions, ticks, recording), MainFrmBoard.cpp (results board), MainFrmLayout.cpp
+// (layout from the settings) and MainFrmCues.cpp (cues).
+
+#include "core/draw/DrawLogic.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QTimer;
+class TCuePlayer;
+class TDrawImage;
+class TDrawLabel;
+
+class TFrmMain : public QWidget {
+    Q_OBJECT
+public:
+    // The draw states, in their documented order.
+    enum TStatus { ExeRun, GameStart, GamePause, GameOver, ShowLucky };
+
+    explicit TFrmMain(QWidget *parent = nullptr);
+    ~TFrmMain() override;
+
+    // Applies the display settings of the settings file (also called by the settings dialog).
+    void InitSetting();
+
+    // The colour a text of the screen is shown in, by its colour key ("MainTitleFontColor",
+    // "SubTitleFontColor", "LuckyFontColor"); an invalid colour for any other key.
+    QColor ShownColor(const QString &colorKey) const;
+
+    // Menu commands and handlers, public so the program's tests can drive them as the operator does.
+    void NOpenPrizeTaskClick();
+    void NShowLuckyNameClick();
+    void NReturnBackClick();
+    void NPrizeAgainClick();
+    void NCloseAllClick();
+    void ToggleFullScreen();
+    void tmrPreviewTimer();
+    void tmrLuckyTimer();
+
+    TStatus CurStatus() const { return FCurStatus; }
+    QString Dir() const { return FDir; }
+    QString PrizeID() const { return FPrizeID; }
+    int CurNum() const { return FCurNum; }
+    bool NotAllowRepeat() const { return FNotAllowRepeat; }
+    const QStringList &NameListAll() const { return FNameList_All; }
+    const QStringList &NameListPreview() const { return FNameList_Preview; }
+    // Tests fix the picks.
+    void SetRandomSeed(uint64_t seed) { FRandom = TRandom(seed); }
+
+    // Elements, named as the operator's tools and the tests know them.
+    TDrawImage *imgBg;
+    TDrawImage *imgBottom;
+    TDrawLabel *lblLucky;
+    TDrawLabel *lblMainTitle;
+    TDrawLabel *lblSubTitle;
+    TDrawLabel *lblPrizeTitle;
+    TDrawImage *imgPrizePic;
+    TDrawLabel *lblCurrentPrize;
+    TDrawLabel *lblTime;
+    TDrawLabel *lblTips;
+    TCuePlayer *MediaPlayer1;
+    QMenu *pmMain;
+    QAction *NPrize, *NName, *NOpenPrizeTask, *N11, *NShowLuckyName, *NReturnBack, *NExportLucky, *NPrizeAgain,
+        *N7, *NFullWindow, *NSetting, *N12, *mniHome, *mniTaobao, *mniCreateShortcut, *mniN3, *NCloseAll;
+    QTimer *tmrPreview;
+    QTimer *tmrLucky;
+    QTimer *tmrTime;
+    QTimer *tmrClearMemory;
+
+Q_SIGNALS:
+    // The menu's commands that other windows answer; the program entry connects them.
+    void prizeWindowRequested();
+    void nameWindowRequested();
+    void settingsWindowRequested();
+    void winnersExportRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    // Shell (MainFrm.cpp)
+    void FormCreate();
+    void CreateElements();
+    void CreateMenu();
+    void FormShow();
+    void FormKeyDown(int key);
+    void PlaceElements();
+    void EnterFullScreen();
+    void LeaveFullScreen();
+    void tmrTimeTimer();
+    void tmrClearMemoryTimer();
+    // Runs a handler that may change the draw: one at a time, in arrival order, errors shown. A handler
+    // that arrives while another runs (from a loop that keeps the window live, say) waits for it.
+    void RunSerialized(const std::function<void()> &work);
+    // A timer tick: skipped while a handler runs, since the next tick comes soon anyway.
+    void RunTick(const std::function<void()> &work);
+    void RunPending();
+    // Lets the window process pending messages, at most once every few milliseconds.
+    void KeepLive();
+
+    // Draw (MainFrmDraw.cpp)
+    void SpacePressed();
+    void StartTransition();
+    void StopTransition();
+    void ResultsAgain();
+    bool PrepareNextPrize();
+    void PrepareNextPrizeOrOffer();
+    void ShowPrizeInfo();
+    void LoadCandidatePool();
+    bool RecordWinner(const QString &name);
+    void CentreLucky();
+    void PlaceLuckyForNames();
+
+    // Board (MainFrmBoard.cpp)
+    void ShowResults();
+    void lblLuckyMouseUp();
+    void lblLuckyMouseLeave();
+
+    // Cues (MainFrmCues.cpp)
+    QString CuePath(const char *fileName) const;
+    void PreloadCues();
+    void PlayStartupCue();
+    void PlayRollingCue();
+    void PlayStopCue();
+    void PlayResultsCue();
+    void MediaPlayer1Notify();
+
+    // Draw state and plan
+    TStatus FCurStatus = ExeRun;
+    QString FDir;
+    QString FPrizeSort;
+    QString FPrizeID;
+    QString FTitle;
+    QString FPrizeTitle;
+    QString FPrizePicName;
+    int FAllNum = 0;
+    int FHadNum = 0;
+    int FUnNum = 0;
+    int FPerNum = 0;
+    int FCurNum = 0;
+    int FAllTimes = 0;
+    int FCurTimes = 0;
+    QStringList FNameList_All;
+    QStringList FNameList_Preview;
+    TRandom FRandom;
+
+    // Settings last applied
+    QString FBackgroundPic;
+    QString FMainTitle, FMainTitleFont, FMainTitleFontColor;
+    int FMainTitleTop = 0, FMainTitleBottom = 0, FMainTitleLeft = 0, FMainTitleRight = 0, FMainTitleFontSize = 35;
+    QString FSubTitle, FSubTitleFont, FSubTitleFontColor;
+    int FSubTitleTop = 0, FSubTitleBottom = 0, FSubTitleLeft = 0, FSubTitleRight = 0, FSubTitleFontSize = 25;
+    QString FLuckyFont, FLuckyFontColor;
+    int FLuckyFontSize = 35;
+    bool FNotAllowRepeat = true;
+
+    // Shell
+    bool FShown = false;
+
+    // Serialization of draw handlers
+    int FBusy = 0;
+    std::deque<std::function<void()>> FPending;
+    QElapsedTimer FLive;
+    qint64 FLastLive = -1000; // the first call always lets messages through
+};

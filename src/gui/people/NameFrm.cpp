@@ -1,0 +1,252 @@
+#include "gui/people/NameFrm.h"
+
+#include "core/data/LuckyHelper.h"
+#include "core/data/SqliteHelper.h"
+#include "gui/people/CreateNumFrm.h"
+#include "gui/people/NameImportFrm.h"
+#include "gui/widgets/BaseHelper.h"
+#include "gui/widgets/FormHelper.h"
+
+#include <QDateTime>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Cells of a row.
+enum : int { ColNo = 0, ColId = 1, ColTitle = 2, ColPrize = 3 };
+
+} // namespace
+
+TfrmName::TfrmName(QWidget *parent)
+    : TChildWindow(parent, Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("frmName"));
+    setWindowTitle(QStringLiteral("设置名单"));
+    setFont(PixelFont(QStringLiteral("Tahoma"), 15));
+    resize(D(918), D(600));
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(D(8), D(8), D(8), D(8));
+    gbName = Named(new QGroupBox(QStringLiteral("已录入名单"), this), "gbName");
+    auto *nameLayout = new QVBoxLayout(gbName);
+    nameLayout->setContentsMargins(D(6), D(6), D(6), D(6));
+    vst = Named(new TGridView(gbName), "vst");
+    nameLayout->addWidget(vst);
+    layout->addWidget(gbName, 1);
+
+    gbOperation = Named(new QGroupBox(QStringLiteral("操作"), this), "gbOperation");
+    gbOperation->setFixedWidth(D(171));
+    layout->addWidget(gbOperation);
+    struct {
+        QPushButton *&button;
+        const char *name;
+        const char *text;
+        int top, icon;
+        void (TfrmName::*click)();
+    } buttons[] = {
+        {btnSearch, "btnSearch", "查找", 36, 8, &TfrmName::btnSearchClick},
+        {btnAllName, "btnAllName", "全部名单", 84, 0, &TfrmName::btnAllNameClick},
+        {btnLucky, "btnLucky", "中奖名单", 132, 12, &TfrmName::btnLuckyClick},
+        {btnAdd, "btnAdd", "新增", 180, 1, &TfrmName::btnAddClick},
+        {btnDelete, "btnDelete", "删除", 228, 2, &TfrmName::btnDeleteClick},
+        {btnClean, "btnClean", "清空全部名单", 275, 4, &TfrmName::btnCleanClick},
+        {btnCleanAllLucky, "btnCleanAllLucky", "清空中奖记录", 324, 4, &TfrmName::btnCleanAllLuckyClick},
+        {btnAutoCreate, "btnAutoCreate", "生成号码", 372, 5, &TfrmName::btnAutoCreateClick},
+        {btnImport, "btnImport", "导入名单", 419, 6, &TfrmName::btnImportClick},
+        {btnExportAll, "btnExportAll", "导出全部名单", 468, 7, &TfrmName::btnExportAllClick},
+        {btnExportLucky, "btnExportLucky", "导出中奖名单", 516, 7, &TfrmName::btnExportLuckyClick},
+    };
+    for (auto &b : buttons) {
+        const int height = b.button == btnLucky ? 33 : 32;
+        b.button = MakeButton(gbOperation, b.name, QString::fromUtf8(b.text), 23, b.top, 129, height, b.icon);
+        connect(b.button, &QPushButton::clicked, this, [this, click = b.click] { RunGuarded([&] { (this->*click)(); }); });
+    }
+    btnAllName->setDefault(true);
+
+    FormCreate();
+}
+
+TfrmName::~TfrmName() = default;
+
+void TfrmName::SetHelperWindows(TfrmNameImport *frmNameImport, TfrmCreateNum *frmCreateNum)
+{
+    for (QObject *old : {static_cast<QObject *>(FNameImport), static_cast<QObject *>(FCreateNum)}) {
+        if (old)
+            disconnect(old, nullptr, this, nullptr);
+    }
+    FNameImport = frmNameImport;
+    FCreateNum = frmCreateNum;
+    const auto reload = [this] { RunGuarded([this] { ShowNameList(false); }); };
+    if (FNameImport)
+        connect(FNameImport, &TfrmNameImport::namesStored, this, reload);
+    if (FCreateNum)
+        connect(FCreateNum, &TfrmCreateNum::namesStored, this, reload);
+}
+
+void TfrmName::FormCreate()
+{
+    FVST = std::make_unique<TVirtualTreeAdapter>(vst, true);
+    InitColumns();
+    vst->OnEditing = [](int, int column) { return column == ColTitle; };
+    FVST->OnNewText = [this](int row, int column, const QString &text) { vstNewText(row, column, text); };
+    connect(vst, &QAbstractItemView::clicked, this, [this] { RunGuarded([this] { vstClick(); }); });
+}
+
+void TfrmName::InitColumns()
+{
+    FVST->BeginUpdate();
+    FVST->ClearColumns();
+    FVST->AddColumn(QStringLiteral("序号"), 70, true);
+    FVST->AddColumn(QStringLiteral("id"), 30, false);
+    FVST->AddColumn(QStringLiteral("抽奖显示内容(不能重复)"), 300, true);
+    FVST->AddColumn(QStringLiteral("中奖奖项"), 150, true);
+    FVST->EndUpdate();
+}
+
+void TfrmName::ShowNameList(bool AIsLucky)
+{
+    QStringList sql = {QStringLiteral(" select n.id, n.Title as NameTitle, n.PicName, p.Title PrizeTitle "),
+                       QStringLiteral(" from tb_Name n "), QStringLiteral(" left join tb_Prize p on n.PrizeID = p.id ")};
+    if (AIsLucky)
+        sql << QStringLiteral(" where n.PrizeID is not null ") << QStringLiteral(" order by p.id asc ");
+    else
+        sql << QStringLiteral(" order by n.id asc ");
+    // A failing query raises here, before the grid is touched: it keeps its rows.
+    const std::unique_ptr<TSQLiteTable> table = QueryTable(SqlText(sql));
+
+    const int rows = table->RowCount();
+    FVST->Clear();
+    FVST->BeginUpdate();
+    FVST->AddRow(rows);
+    if (rows > 0) {
+        const int id = table->FieldIndex(QStringLiteral("id"));
+        const int title = table->FieldIndex(QStringLiteral("NameTitle"));
+        const int prize = table->FieldIndex(QStringLiteral("PrizeTitle"));
+        for (int r = 0; !table->Eof(); ++r, table->Next()) {
+            FVST->SetCell(ColNo, r, QString::number(r + 1));
+            FVST->SetCell(ColId, r, table->FieldAsString(id));
+            FVST->SetCell(ColTitle, r, table->FieldAsString(title));
+            FVST->SetCell(ColPrize, r, table->FieldAsString(prize));
+        }
+    }
+    FVST->EndUpdate();
+    gbName->setTitle(QStringLiteral("已录入名单 - 共 %1 个参选人").arg(rows));
+}
+
+void TfrmName::vstClick()
+{
+    const int row = vst->FocusedRow();
+    const int column = vst->FocusedColumn();
+    if (row >= 0 && column != ColNo)
+        vst->EditCell(row, column);
+}
+
+void TfrmName::vstNewText(int row, int column, const QString &text)
+{
+    Q_UNUSED(column); // only the name column can be edited
+    if (NameExists(text)) {
+        ShowError(QStringLiteral("抽奖名单已存在！"));
+        return;
+    }
+    const QString id = FVST->GetCell(ColId, row);
+    const QString quoted = QuotedStr(text);
+    if (id.isEmpty()) {
+        InsertName(quoted);
+        ShowNameList(false);
+        FVST->SelectLastNode();
+    } else {
+        UpdateName(id, quoted);
+        ShowNameList(false);
+    }
+}
+
+void TfrmName::btnSearchClick()
+{
+    QString keyword;
+    if (!AskText(QStringLiteral("请输入抽奖显示内容"), QStringLiteral("关键字："), keyword))
+        return;
+    FVST->SelectNodeByIndex(FVST->GetNodeIndexByText(ColTitle, keyword, true), true);
+}
+
+void TfrmName::btnAllNameClick()
+{
+    ShowNameList(false);
+}
+
+void TfrmName::btnLuckyClick()
+{
+    ShowNameList(true);
+}
+
+void TfrmName::btnAddClick()
+{
+    FVST->AddRow(1);
+    FVST->SelectLastNode();
+}
+
+void TfrmName::btnDeleteClick()
+{
+    const int row = FVST->FocusedRow();
+    if (row < 0)
+        return;
+    const QString id = FVST->GetCell(ColId, row);
+    const QString text = FVST->GetCell(ColTitle, row);
+    if (!ShowConfirm(QStringLiteral("删除后不能恢复，是否确定删除：") + text + QStringLiteral(" ？")))
+        return;
+    // A row added with "新增" and never saved has no id: there is nothing to delete, the reload drops it.
+    if (!id.isEmpty())
+        DeleteName(id);
+    ShowNameList(false);
+}
+
+void TfrmName::btnCleanClick()
+{
+    if (!ShowConfirm(QStringLiteral("将清空全部名单，且不能恢复，是否继续清空？")))
+        return;
+    DeleteAllNames();
+    ShowNameList(false);
+}
+
+void TfrmName::btnCleanAllLuckyClick()
+{
+    if (!ShowConfirm(QStringLiteral("将清空全部中奖记录，且不能恢复，是否继续清空？")))
+        return;
+    ClearAllWinners();
+    ShowNameList(false);
+}
+
+void TfrmName::btnAutoCreateClick()
+{
+    if (FCreateNum)
+        FCreateNum->exec();
+}
+
+void TfrmName::btnImportClick()
+{
+    ShowModeless(FNameImport);
+}
+
+void TfrmName::Export(bool AIsLucky, const QString &prefix)
+{
+    ShowNameList(AIsLucky);
+    ExportToTxt(*FVST, prefix + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hhmmss")));
+}
+
+void TfrmName::btnExportAllClick()
+{
+    Export(false, QStringLiteral("全部名单"));
+}
+
+void TfrmName::btnExportLuckyClick()
+{
+    Export(true, QStringLiteral("中奖名单"));
+}
+
+void TfrmName::FormShow()
+{
+    ShowNameList(false);
+}
+

@@ -1,0 +1,63 @@
+#pragma once
+// The window "设置名单": the participants in a grid, edited in place, searched, exported; it opens the
+// paste import and the number generator, which reload it after storing.
+
+#include "gui/widgets/uVirtualTreeHelper.h"
+
+#include "gui/widgets/ChildWindow.h"
+
+#include <memory>
+
+class QGroupBox;
+class QPushButton;
+class TfrmCreateNum;
+class TfrmNameImport;
+
+class TfrmName : public TChildWindow {
+    Q_OBJECT
+public:
+    explicit TfrmName(QWidget *parent = nullptr);
+    ~TfrmName() override;
+
+    // The two windows the buttons "导入名单" and "生成号码" show.
+    void SetHelperWindows(TfrmNameImport *frmNameImport, TfrmCreateNum *frmCreateNum);
+
+    // Reloads the grid with all participants (false) or with the winners only (true).
+    void ShowNameList(bool AIsLucky);
+
+    // Each showing starts with the full list.
+    void FormShow() override;
+
+    // Event handlers, public so the draw screen and tests can run them as a click would.
+    void vstClick();
+    void vstNewText(int row, int column, const QString &text);
+    void btnSearchClick();
+    void btnAllNameClick();
+    void btnLuckyClick();
+    void btnAddClick();
+    void btnDeleteClick();
+    void btnCleanClick();
+    void btnCleanAllLuckyClick();
+    void btnAutoCreateClick();
+    void btnImportClick();
+    void btnExportAllClick();
+    void btnExportLuckyClick();
+
+    QGroupBox *gbName;
+    TGridView *vst;
+    QGroupBox *gbOperation;
+    QPushButton *btnSearch, *btnAllName, *btnLucky, *btnAdd, *btnDelete, *btnClean, *btnCleanAllLucky,
+        *btnAutoCreate, *btnImport, *btnExportAll, *btnExportLucky;
+
+    std::unique_ptr<TVirtualTreeAdapter> FVST;
+
+protected:
+
+private:
+    void FormCreate();
+    void InitColumns();
+    void Export(bool AIsLucky, const QString &prefix);
+
+    TfrmNameImport *FNameImport = nullptr;
+    TfrmCreateNum *FCreateNum = nullptr;
+};

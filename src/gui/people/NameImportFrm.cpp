@@ -1,0 +1,153 @@
+#include "gui/people/NameImportFrm.h"
+
+#include "gui/widgets/BaseHelper.h"
+#include "gui/widgets/FormHelper.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString Instructions = QStringLiteral(
+    "注意: \r\n"
+    "1. 把 txt 或 Excel等等 里面的名单内容复制粘贴到左下侧的输入框中；\r\n"
+    "2. 一个参选人占一行，抽奖时是随机抽取的，非顺序滚动，可以不打乱名单；\r\n"
+    "3. 同名同姓的参选人请务必加以区分，如：李四（财务部） 、李四（人事部）；\r\n"
+    "4.为了抽奖滚动时整齐好看，保存名单前建议进行名单等长处理。\r\n"
+    "\r\n"
+    "\r\n");
+
+const QString SampleNames = QStringLiteral("王小明\n李晓红\n张   三\n李   四");
+
+QLabel *MakeRedLabel(QWidget *parent, const char *name, const QString &text, int x, int y, int fontPx, int width)
+{
+    QLabel *label = MakeLabel(parent, name, text, x, y);
+    label->setFont(PixelFont(QStringLiteral("Tahoma"), fontPx));
+    label->resize(D(width), QFontMetrics(label->font()).height());
+    SetRed(label);
+    return label;
+}
+
+} // namespace
+
+TfrmNameImport::TfrmNameImport(QWidget *parent) : TChildWindow(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmNameImport"));
+    setWindowTitle(QStringLiteral("导入名单"));
+    setFont(PixelFont(QStringLiteral("Tahoma"), 15));
+    setModal(false);
+    CreateControls();
+    resize(D(982), D(586));
+
+    connect(mmName, &QPlainTextEdit::textChanged, this, [this] { RunGuarded([this] { mmNameChange(); }); });
+    connect(btnImport, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnImportClick(); }); });
+    connect(btnClean, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnCleanClick(); }); });
+}
+
+void TfrmNameImport::CreateControls()
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(D(8), D(8), D(8), D(8));
+    layout->setSpacing(D(8));
+
+    grp1 = Named(new QGroupBox(QStringLiteral("第一步：编辑名单"), this), "grp1");
+    auto *left = new QVBoxLayout(grp1);
+    left->setSpacing(0);
+
+    pnl1 = Named(new QWidget(grp1), "pnl1");
+    pnl1->setFixedHeight(D(153));
+    lbl1 = Named(new QLabel(Instructions, pnl1), "lbl1");
+    lbl1->setFont(PixelFont(QStringLiteral("Tahoma"), 17));
+    lbl1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbl1->setGeometry(0, 0, D(720), D(121));
+    SetRed(lbl1);
+    lbl5 = MakeLabel(pnl1, "lbl5", QStringLiteral("当前总行数:"), 5, 129);
+    lblRowCount = MakeRedLabel(pnl1, "lblRowCount", QStringLiteral("4"), 95, 123, 23, 150);
+    left->addWidget(pnl1);
+
+    mmName = Named(new QPlainTextEdit(grp1), "mmName");
+    mmName->setFont(PixelFont(QStringLiteral("Tahoma"), 23, true));
+    mmName->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    mmName->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mmName->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mmName->setPlainText(SampleNames);
+    left->addWidget(mmName, 1);
+    layout->addWidget(grp1, 1);
+
+    grp2 = Named(new QGroupBox(QStringLiteral("第二步：导入名单"), this), "grp2");
+    grp2->setFixedWidth(D(238));
+    lbl2 = MakeLabel(grp2, "lbl2", QStringLiteral("成功导入记录:"), 26, 49);
+    lbl3 = MakeLabel(grp2, "lbl3", QStringLiteral("排除重复记录:"), 26, 99);
+    lbl4 = MakeLabel(grp2, "lbl4", QStringLiteral("排除空行记录:"), 26, 148);
+    lblSaveCount = MakeRedLabel(grp2, "lblSaveCount", QStringLiteral("0"), 138, 45, 22, 92);
+    lblRepeatCount = MakeRedLabel(grp2, "lblRepeatCount", QStringLiteral("0"), 138, 95, 22, 92);
+    lblEmptyCount = MakeRedLabel(grp2, "lblEmptyCount", QStringLiteral("0"), 138, 144, 22, 92);
+    btnImport = MakeButton(grp2, "btnImport", QStringLiteral("导入左侧名单"), 26, 216, 169, 42);
+    btnImport->setDefault(true);
+    btnImport->setAutoDefault(false);
+    btnClean = MakeButton(grp2, "btnClean", QStringLiteral("清空左侧名单"), 26, 274, 169, 42);
+    btnClean->setAutoDefault(false);
+    layout->addWidget(grp2);
+
+    setTabOrder(mmName, btnImport);
+    setTabOrder(btnImport, btnClean);
+}
+
+void TfrmNameImport::mmNameChange()
+{
+    const QTextDocument *doc = mmName->document();
+    lblRowCount->setText(QString::number(LineCountOfBlocks(doc->blockCount(), doc->lastBlock().length() <= 1)));
+}
+
+void TfrmNameImport::btnCleanClick()
+{
+    mmName->clear();
+    lblRowCount->setText(QStringLiteral("0"));
+}
+
+void TfrmNameImport::ShowCounts()
+{
+    lblSaveCount->setText(QString::number(FCounts.Saved));
+    lblRepeatCount->setText(QString::number(FCounts.Repeated));
+    lblEmptyCount->setText(QString::number(FCounts.Empty));
+}
+
+void TfrmNameImport::SetInputHeld(bool held)
+{
+    mmName->setReadOnly(held);
+    btnImport->setEnabled(!held);
+    btnClean->setEnabled(!held);
+}
+
+void TfrmNameImport::btnImportClick()
+{
+    // The loop lets messages run, so a second press (or Enter) could arrive inside it: that press is
+    // dropped rather than starting an import of the same text within this one.
+    if (FImporting)
+        return;
+    FImporting = true;
+    FCounts = {};
+    ShowCounts();
+    SetInputHeld(true);
+    const auto finish = qScopeGuard([this] {
+        // Also on an error: the counters show the progress up to the failing line.
+        ShowCounts();
+        SetInputHeld(false);
+        FImporting = false;
+    });
+
+    // The box is read-only while the import runs, so reading all lines now is the same as reading
+    // each line when the import reaches it. The raw text keeps non-breaking spaces as they are.
+    const QStringList lines = SplitLines(mmName->document()->toRawText());
+    ImportLines(lines, FCounts, LiveEvery(5, [this] { ShowCounts(); }));
+    ShowCounts();
+
+    Q_EMIT namesStored();
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The window "导入名单": the operator pastes participants, one a line, and imports them. Lines are
+// trimmed; empty lines and texts already stored are skipped and counted. It is created once at start,
+// shown modelessly from the participant list, and only hidden when closed.
+
+#include "core/people/NameLogic.h"
+
+#include "gui/widgets/ChildWindow.h"
+
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+class TfrmNameImport : public TChildWindow {
+    Q_OBJECT
+public:
+    explicit TfrmNameImport(QWidget *parent = nullptr);
+
+    // Handlers, public so the program's tests can drive them as the operator does.
+    void btnImportClick();
+    void mmNameChange();
+    void btnCleanClick();
+
+    // True while an import runs (it lets messages run between lines).
+    bool Importing() const { return FImporting; }
+
+    // Controls, named as the operator's tools and the tests know them.
+    QGroupBox *grp1;
+    QWidget *pnl1;
+    QLabel *lbl1;
+    QLabel *lbl5;
+    QLabel *lblRowCount;
+    QPlainTextEdit *mmName;
+    QGroupBox *grp2;
+    QLabel *lbl2, *lbl3, *lbl4;
+    QLabel *lblSaveCount, *lblRepeatCount, *lblEmptyCount;
+    QPushButton *btnImport;
+    QPushButton *btnClean;
+
+Q_SIGNALS:
+    // A run stored participants (or tried to): the participant list reloads.
+    void namesStored();
+
+protected:
+
+private:
+    void CreateControls();
+    void ShowCounts();
+    // Holds off the buttons and the text box while an import reads it.
+    void SetInputHeld(bool held);
+
+    TImportCounts FCounts;
+    bool FImporting = false;
+};

@@ -1,0 +1,177 @@
+#include "gui/widgets/DrawWidgets.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+
+#include <stdexcept>
+
+TDrawLabel::TDrawLabel(const QString &name, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(name);
+    setAttribute(Qt::WA_TranslucentBackground);
+    Relayout();
+}
+
+void TDrawLabel::setText(const QString &text)
+{
+    if (text == FText)
+        return;
+    FText = text;
+    Relayout();
+}
+
+void TDrawLabel::setTextFont(const QFont &font)
+{
+    setFont(font);
+    Relayout();
+}
+
+void TDrawLabel::setTextColor(const QColor &color)
+{
+    FColor = color;
+    update();
+}
+
+void TDrawLabel::Relayout()
+{
+    QString t = FText;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n');
+    if (t.endsWith('\n'))
+        t.chop(1); // a break after the last line ends it; it starts no further line
+    FLines = t.split('\n');
+    const QFontMetrics fm(font());
+    FLineHeight = fm.height();
+    FLineWidths.clear();
+    int width = 0;
+    for (const QString &line : FLines) {
+        FLineWidths.push_back(fm.horizontalAdvance(line));
+        width = std::max(width, FLineWidths.back());
+    }
+    resize(width, FLineHeight * static_cast<int>(FLines.size()));
+    update();
+}
+
+void TDrawLabel::paintEvent(QPaintEvent *event)
+{
+    if (FLineHeight <= 0)
+        return;
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(FColor);
+    const QFontMetrics fm(font());
+    // Only the lines inside the exposed area: a board may hold thousands.
+    const int first = std::max(0, event->rect().top() / FLineHeight);
+    const int last = std::min(static_cast<int>(FLines.size()) - 1, event->rect().bottom() / FLineHeight);
+    for (int i = first; i <= last; ++i)
+        p.drawText((width() - FLineWidths[size_t(i)]) / 2, i * FLineHeight + fm.ascent(), FLines[i]);
+}
+
+void TDrawLabel::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+    Q_EMIT doubleClicked();
+}
+
+void TDrawLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    QWidget::mouseReleaseEvent(event);
+    Q_EMIT mouseReleased();
+}
+
+void TDrawLabel::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    Q_EMIT mouseLeft();
+}
+
+TDrawImage::TDrawImage(const QString &name, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(name);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void TDrawImage::setPicture(const QPixmap &picture)
+{
+    FPicture = picture;
+    FScaled = QPixmap();
+    update();
+}
+
+void TDrawImage::paintEvent(QPaintEvent *event)
+{
+    if (FPicture.isNull())
+        return;
+    const QSize target = size() * devicePixelRatioF();
+    if (FScaled.size() != target) {
+        FScaled = FPicture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        FScaled.setDevicePixelRatio(devicePixelRatioF());
+    }
+    QPainter p(this);
+    p.drawPixmap(event->rect(), FScaled, QRectF(QPointF(event->rect().topLeft()) * devicePixelRatioF(),
+                                                QSizeF(event->rect().size()) * devicePixelRatioF()));
+}
+
+void TDrawImage::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+    Q_EMIT doubleClicked();
+}
+
+QPixmap LoadPicture(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    QByteArray format;
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") || suffix == QLatin1String("jpe"))
+        format = "jpeg";
+    else if (suffix == QLatin1String("png"))
+        format = "png";
+    else if (suffix == QLatin1String("gif"))
+        format = "gif";
+    else if (suffix == QLatin1String("bmp"))
+        format = "bmp";
+    else if (suffix == QLatin1String("ico"))
+        format = "ico";
+    if (format.isEmpty())
+        throw std::runtime_error(
+            QStringLiteral("无法显示图片 %1：不支持这种图片格式").arg(path).toStdString());
+    QImageReader reader(path, format);
+    reader.setDecideFormatFromContent(false);
+    const QImage image = reader.read();
+    if (image.isNull())
+        throw std::runtime_error(
+            QStringLiteral("无法显示图片 %1：%2").arg(path, reader.errorString()).toStdString());
+    return QPixmap::fromImage(image);
+}
+
+QColor ToQColor(int32_t color)
+{
+    const auto c = static_cast<uint32_t>(color);
+    if (c == 0x1FFFFFFFu)
+        return Qt::transparent;
+    if (c == 0x20000000u)
+        return QPalette().color(QPalette::WindowText);
+    if ((c & 0xFF000000u) == 0xFF000000u) {
+        const QPalette pal;
+        switch (c & 0xFFu) {
+        case 5: return pal.color(QPalette::Base);              // clWindow
+        case 13: case 29: return pal.color(QPalette::Highlight); // clHighlight, clMenuHighlight
+        case 14: return pal.color(QPalette::HighlightedText);
+        case 15: case 4: case 30: return pal.color(QPalette::Button); // clBtnFace, clMenu, clMenuBar
+        case 16: return pal.color(QPalette::Dark);
+        case 17: return pal.color(QPalette::PlaceholderText);
+        case 18: case 7: return pal.color(QPalette::ButtonText);
+        case 20: case 22: return pal.color(QPalette::Light);
+        case 21: return pal.color(QPalette::Shadow);
+        case 23: return pal.color(QPalette::ToolTipText);
+        case 24: return pal.color(QPalette::ToolTipBase);
+        case 26: return pal.color(QPalette::Link);
+        case 1: case 12: return pal.color(QPalette::Window);
+        default: return pal.color(QPalette::WindowText);
+        }
+    }
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}

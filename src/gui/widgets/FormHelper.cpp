@@ -1,0 +1,86 @@
+#include "gui/widgets/FormHelper.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QWidget>
+
+int D(int designPixels)
+{
+    return qRound(designPixels * 0.8);
+}
+
+QFont PixelFont(const QString &family, int designPixels, bool bold)
+{
+    QFont f(family);
+    f.setPixelSize(D(designPixels));
+    f.setBold(bold);
+    return f;
+}
+
+QIcon ButtonIcon(int index)
+{
+    return QIcon(QStringLiteral(":/icons/button/%1.png").arg(index, 2, 10, QChar('0')));
+}
+
+QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, int x, int y)
+{
+    auto *label = Named(new QLabel(text, parent), name);
+    label->move(D(x), D(y));
+    label->adjustSize();
+    return label;
+}
+
+QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text, int x, int y, int width, int height,
+                        int icon)
+{
+    auto *button = Named(new QPushButton(text, parent), name);
+    if (icon >= 0)
+        button->setIcon(ButtonIcon(icon));
+    button->setGeometry(D(x), D(y), D(width), D(height));
+    return button;
+}
+
+void SetFittedText(QLabel *label, const QString &text, int designPixels)
+{
+    QFont font = label->font();
+    int pixels = D(designPixels);
+    const int smallest = qMax(8, pixels * 2 / 3);
+    font.setPixelSize(pixels);
+    while (pixels > smallest && QFontMetrics(font).horizontalAdvance(text) > label->width())
+        font.setPixelSize(--pixels);
+    label->setFont(font);
+    const QFontMetrics metrics(font);
+    const bool fits = metrics.horizontalAdvance(text) <= label->width();
+    label->setText(fits ? text : metrics.elidedText(text, Qt::ElideMiddle, label->width()));
+    label->setToolTip(fits ? QString() : text);
+}
+
+void SetRed(QLabel *label)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, Qt::red);
+    label->setPalette(pal);
+}
+
+void ShowModeless(QWidget *window)
+{
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void CenterOverParent(QWidget *window)
+{
+    const QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    QRect area;
+    if (owner && owner->isVisible())
+        area = owner->frameGeometry();
+    else if (const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid())
+        window->move(area.center() - window->rect().center());
+}

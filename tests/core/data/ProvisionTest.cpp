@@ -1,0 +1,118 @@
+#include "TestSupport.h"
+
+#include "core/common/DataFolder.h"
+#include "core/data/SqliteHelper.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sqlcipher/sqlite3.h>
+
+namespace {
+
+class Provisioning : public ProgramFolderTest {
+protected:
+    QString QueryPlan(const QString &sql)
+    {
+        QStringList lines;
+        const auto t = QueryTable("explain query plan " + sql);
+        for (; !t->Eof(); t->Next())
+            lines << t->GetFieldValByName("detail");
+        return lines.join('\n');
+    }
+};
+
+} // namespace
+
+TEST_F(Provisioning, FreshFolderGetsItsFoldersAndAnEncipheredDatabase)
+{
+    Provision();
+    for (const char *dir : {"Data/奖品图片", "Data/背景图片", "Data/抽奖音乐"})
+        EXPECT_TRUE(QDir(Dir() + QString::fromUtf8(dir)).exists()) << dir;
+
+    QFile file(DbPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.read(16).startsWith("SQLite format 3"));
+    EXPECT_FALSE(QFile::exists(DbPath() + ".new"));
+
+    // Without the key the file is unreadable.
+    sqlite3 *plain = RawOpen(DbPath(), nullptr);
+    EXPECT_EQ(RawExec(plain, "select count(*) from sqlite_master"), SQLITE_NOTADB);
+    sqlite3_close(plain);
+
+    EXPECT_EQ(Column("select name from sqlite_master where type in ('table', 'view', 'index') "
+                     "and name not like 'sqlite%' order by name"),
+              (QStringList{"ix_Name_LowerTitle", "ix_Name_PrizeID", "ix_Name_Title", "tb_Name", "tb_Prize",
+                           "vb_Prize_HadNum"}));
+}
+
+TEST_F(Provisioning, SchemaKeepsItsColumnRules)
+{
+    Provision();
+    Exec("insert into tb_Prize(Title, AllNum, PerNum, PrizeTitle, PicName, Sort) values('一等奖', 2, 1, '', '', 1)");
+    Exec("insert into tb_Prize(Title, AllNum, PerNum, PrizeTitle, PicName, Sort) values('二等奖', 10, 5, 'x', '', 2)");
+    Exec("insert into tb_Name(Title) values('张三')");
+    Exec("insert into tb_Name(Title) values('李四')");
+    Exec("update tb_Name set PrizeID = 2 where Title = '李四'");
+
+    // A new participant holds no prize and an empty picture name.
+    const auto names = QueryTable("select PrizeID, PicName from tb_Name where Title = '张三'");
+    EXPECT_EQ(names->GetFieldValByName("PrizeID"), "");
+    EXPECT_EQ(names->GetFieldValByName("PicName"), "");
+
+    const auto prizes = QueryTable("select * from vb_Prize_HadNum order by Sort");
+    ASSERT_EQ(prizes->RowCount(), 2);
+    EXPECT_EQ(prizes->ColumnType(prizes->ColCount() - 1), TSQLiteTable::TColumnType::Integer);
+    EXPECT_EQ(prizes->GetFieldValByName("HadNum"), "0");
+    EXPECT_EQ(prizes->GetFieldValByName("allnum"), "2");
+    prizes->Next();
+    EXPECT_EQ(prizes->GetFieldValByName("HadNum"), "1");
+
+    // Counts compare and sort as integers: 10 > 2 and 10 sorts after 2.
+    EXPECT_EQ(Column("select Title from vb_Prize_HadNum where AllNum > HadNum order by AllNum desc"),
+              (QStringList{"二等奖", "一等奖"}));
+}
+
+TEST_F(Provisioning, LookupsUseTheirIndexes)
+{
+    Provision();
+    EXPECT_TRUE(QueryPlan(SqlText({" select Title", " from tb_Name", " where Lower(Title) = 'a'"}))
+                    .contains("ix_Name_LowerTitle"));
+    EXPECT_TRUE(QueryPlan("update tb_Name set PrizeID = 1 where Title = 'a'").contains("ix_Name_Title"));
+    EXPECT_TRUE(QueryPlan("select * from vb_Prize_HadNum").contains("ix_Name_PrizeID"));
+}
+
+TEST_F(Provisioning, ExistingDatabaseIsKeptAndGetsTheMissingIndexes)
+{
+    QDir().mkpath(Dir() + "Data");
+    sqlite3 *db = RawOpen(DbPath());
+    ASSERT_EQ(RawExec(db, "create table tb_Prize(id integer primary key, Title text, AllNum integer, PerNum integer,"
+                          " PrizeTitle text, PicName text, Sort integer);"
+                          "create table tb_Name(id integer primary key, Title text, PicName text, PrizeID integer);"
+                          "create view vb_Prize_HadNum as select *, (select count(*) from tb_Name n"
+                          " where n.PrizeID = p.id) as HadNum from tb_Prize p;"
+                          "insert into tb_Name(Title) values('kept');"),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    Provision();
+    EXPECT_EQ(Column("select Title from tb_Name"), QStringList{"kept"});
+    EXPECT_EQ(Column("select name from sqlite_master where type = 'index' order by name"),
+              (QStringList{"ix_Name_LowerTitle", "ix_Name_PrizeID", "ix_Name_Title"}));
+    Provision(); // a second start changes nothing
+    EXPECT_EQ(Column("select count(*) from sqlite_master where type = 'index'"), QStringList{"3"});
+}
+
+TEST_F(Provisioning, UnusableDatabaseIsReportedNotReplaced)
+{
+    QDir().mkpath(Dir() + "Data");
+    {
+        QFile file(DbPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    const QString problem = ProvisionDataFolder();
+    EXPECT_TRUE(problem.contains(DbPath())) << problem.toStdString();
+    EXPECT_TRUE(problem.contains("Error [26]")) << problem.toStdString();
+    EXPECT_EQ(QFile(DbPath()).size(), 4096); // the operator's file is left alone
+}

@@ -1,0 +1,323 @@
+// The paste import and the number generator without their windows: line splitting, trimming, the
+// generated texts, and the two storing loops against a real database.
+
+#include "TestSupport.h"
+
+#include "core/data/LuckyHelper.h"
+#include "core/data/SqliteHelper.h"
+#include "core/people/NameLogic.h"
+
+#include <stdexcept>
+
+namespace {
+
+class NameLogicStore : public ProgramFolderTest {
+protected:
+    void SetUp() override
+    {
+        ProgramFolderTest::SetUp();
+        Provision();
+    }
+    QStringList Titles() { return Column("select Title from tb_Name order by id"); }
+};
+
+struct TCounts {
+    int a, b, c;
+    bool operator==(const TCounts &) const = default;
+};
+std::ostream &operator<<(std::ostream &os, const TCounts &c)
+{
+    return os << '(' << c.a << ", " << c.b << ", " << c.c << ')';
+}
+TCounts Of(const TImportCounts &c)
+{
+    return {c.Saved, c.Repeated, c.Empty};
+}
+TCounts Of(const TNumberCounts &c)
+{
+    return {c.Saved, c.Repeated, c.Removed};
+}
+
+TNumberRun Range(qint64 start, qint64 end, int width = 3)
+{
+    TNumberRun run;
+    run.Start = start;
+    run.End = end;
+    run.Width = width;
+    run.RemoveOn = true;
+    run.RemoveStr = QStringLiteral("4");
+    return run;
+}
+
+} // namespace
+
+TEST(NameLogicText, SplitsLinesAtEveryKindOfBreakWithoutAnExtraLineAtTheEnd)
+{
+    struct Case {
+        QString text;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"A", {"A"}},
+        {"A\n", {"A"}},
+        {"A\r\n", {"A"}},
+        {"A\r", {"A"}},
+        {"\n", {""}},
+        {"A\n\n", {"A", ""}},
+        {"A\r\nB\nC\rD", {"A", "B", "C", "D"}},
+        {"A\r\n\r\nB", {"A", "", "B"}},
+        {"A\n\rB", {"A", "", "B"}}, // LF CR is two breaks, CR LF one
+        {QString("A") + QChar(0x2029) + "B" + QChar(0x2029), {"A", "B"}},
+        {QString("A") + QChar(0x2028) + "B", {QString("A") + QChar(0x2028) + "B"}}, // a soft break inside a line
+        {" a \t\n\t", {" a \t", "\t"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SplitLines(c.text), c.lines) << c.text.toStdString();
+}
+
+TEST(NameLogicText, LineCountOfADocumentMatchesTheSplitLines)
+{
+    // A text document has one block more than the text has breaks.
+    struct Case {
+        QString text;
+        bool lastEmpty;
+    };
+    const Case cases[] = {{"", true}, {"A", false}, {"A\n", true}, {"A\n\n", true}, {"\n", true}, {"A\nB", false}};
+    for (const Case &c : cases) {
+        const int blocks = static_cast<int>(c.text.count('\n')) + 1;
+        EXPECT_EQ(LineCountOfBlocks(blocks, c.lastEmpty), SplitLines(c.text).size()) << c.text.toStdString();
+    }
+}
+
+TEST(NameLogicText, TrimsCodesUpTo32AtBothEndsOnly)
+{
+    struct Case {
+        QString text, trimmed;
+    };
+    const Case cases[] = {
+        {" a ", "a"},
+        {" \t \t ", ""},
+        {"张   三", "张   三"},
+        {QString(QChar(1)) + "A\r" + QChar(31), "A"},
+        {QString(QChar(0x3000)) + "李四" + QChar(0x3000), QString(QChar(0x3000)) + "李四" + QChar(0x3000)},
+        {QString(QChar(0xA0)) + "x ", QString(QChar(0xA0)) + "x"},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Trim(c.text), c.trimmed) << c.text.toStdString();
+}
+
+TEST(NameLogicText, GeneratedTextPadsTheNumberBetweenTrimmedPrefixAndSuffix)
+{
+    struct Case {
+        QString prefix;
+        qint64 value;
+        int width;
+        QString suffix, text;
+    };
+    const Case cases[] = {
+        {"", 7, 3, "", "007"},
+        {" A ", 7, 3, "\t号 ", "A007号"},
+        {"", 1000, 3, "", "1000"},
+        {"", 0, 3, "", "000"},
+        {"", 12, 1, "", "12"},
+        {"", 5, 0, "", "5"},
+        {"", -7, 3, "", "-007"},
+        {"", 2147483647, 12, "", "002147483647"},
+        {"", 1, 2000000000, "", QString(MaxPadWidth - 1, '0') + "1"}, // a typed width must not exhaust memory
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GeneratedText(c.prefix, c.value, c.width, c.suffix), c.text) << c.value << " width " << c.width;
+}
+
+TEST(NameLogicText, PreviewAndWidths)
+{
+    EXPECT_EQ(PreviewText("", 1, 100, 3, ""), "001 - 100");
+    EXPECT_EQ(PreviewText(" No.", 1, 100, 5, " "), "No.00001 - No.00100");
+    EXPECT_EQ(MinimumWidth("1000"), 4);
+    EXPECT_EQ(MinimumWidth("0007"), 4); // characters of the field, not digits of the value
+    EXPECT_EQ(MinimumWidth(""), 0);
+    EXPECT_EQ(RunWidth(3, 1000), 4);
+    EXPECT_EQ(RunWidth(5, 100), 5);
+    EXPECT_EQ(DigitCount(0), 1);
+    EXPECT_EQ(DigitCount(99999), 5);
+    EXPECT_EQ(DigitCount(-100), 3);
+}
+
+TEST(NameLogicText, ExclusionLooksForTheDigitStringWhileSwitchedOn)
+{
+    struct Case {
+        QString text;
+        bool on;
+        QString removeStr;
+        bool excluded;
+    };
+    const Case cases[] = {
+        {"013", true, "13", true},   {"113", true, "13", true}, {"135", true, "13", true},
+        {"031", true, "13", false},  {"103", true, "13", false},
+        {"A4001", true, "4", true},  // the prefix counts
+        {"004", false, "4", false},  // switched off
+        {"004", true, "", false},    // an empty string is contained nowhere
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IsExcluded(c.text, c.on, c.removeStr), c.excluded) << c.text.toStdString() << " / " << c.removeStr.toStdString();
+}
+
+TEST_F(NameLogicStore, ImportCountsSavedRepeatedAndEmptyLines)
+{
+    struct Case {
+        const char *name;
+        QStringList stored, lines;
+        TCounts counts;
+        QStringList after;
+    };
+    const Case cases[] = {
+        {"repeats inside the paste", {}, {"A", "", " a ", "A"}, {1, 2, 1}, {"A"}},
+        {"blanks and tabs are empty", {}, {" \t ", "\t"}, {0, 0, 2}, {}},
+        {"inner blanks and ideographic spaces stay", {}, {" 张   三 ", QString(QChar(0x3000)) + "李四"}, {2, 0, 0},
+         {"张   三", QString(QChar(0x3000)) + "李四"}},
+        {"a quote is stored once", {}, {"A'B", "a'b"}, {1, 1, 0}, {"A'B"}},
+        {"already stored, ASCII case ignored", {"Tom", "张三"}, {"TOM", "张三", "Ann"}, {1, 2, 0}, {"Tom", "张三", "Ann"}},
+        {"nothing to import", {}, {}, {0, 0, 0}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec("delete from tb_Name");
+        for (const QString &t : c.stored)
+            Exec("insert into tb_Name(Title) values(" + QuotedStr(t) + ")");
+        TImportCounts counts;
+        int live = 0;
+        ImportLines(c.lines, counts, [&] { ++live; });
+        EXPECT_EQ(Of(counts), c.counts);
+        EXPECT_EQ(live, c.lines.size()); // messages may run before every line
+        EXPECT_EQ(Titles(), c.after);
+        EXPECT_TRUE(FShownErrors.isEmpty());
+    }
+}
+
+TEST_F(NameLogicStore, AFailedInsertCountsNowhereAndTheImportGoesOn)
+{
+    Exec("create trigger refuse before insert on tb_Name when new.Title = 'bad' begin select raise(abort, 'refused'); end");
+    TImportCounts counts;
+    ImportLines({"a", "bad", "b", "a"}, counts, nullptr);
+    EXPECT_EQ(Of(counts), (TCounts{2, 1, 0}));
+    EXPECT_EQ(Titles(), QStringList({"a", "b"}));
+    ASSERT_EQ(FShownErrors.size(), 1);
+    EXPECT_TRUE(FShownErrors[0].contains("refused")) << FShownErrors[0].toStdString();
+}
+
+TEST_F(NameLogicStore, ALineNoStatementCanHoldFailsAloneAndTheImportGoesOn)
+{
+    // A NUL inside a line (a paste from a binary file) or a broken surrogate cannot be stored.
+    TImportCounts counts;
+    ImportLines({"a", QString("x") + QChar(0) + "y", QString("z") + QChar(0xD800), "b"}, counts, nullptr);
+    EXPECT_EQ(Of(counts), (TCounts{2, 0, 0}));
+    EXPECT_EQ(Titles(), QStringList({"a", "b"}));
+    ASSERT_EQ(FShownErrors.size(), 2);
+    EXPECT_TRUE(FShownErrors[0].contains("NUL"));
+    EXPECT_TRUE(FShownErrors[1].contains("surrogate"));
+
+    // In the generator the prefix decides for every number: one message, nothing stored.
+    FShownErrors.clear();
+    TNumberRun run;
+    run.Prefix = QString("A") + QChar(0) + "B";
+    TNumberCounts numbers;
+    GenerateNumbers(run, numbers, nullptr);
+    EXPECT_EQ(numbers.Saved + numbers.Repeated + numbers.Removed, 0);
+    EXPECT_EQ(FShownErrors.size(), 1);
+    EXPECT_EQ(Titles(), QStringList({"a", "b"}));
+}
+
+TEST_F(NameLogicStore, AFailingDuplicateQueryEndsTheImportAndKeepsWhatWasStored)
+{
+    TImportCounts counts;
+    int line = 0;
+    // Before the third line the table disappears (renamed, so its rows can still be read).
+    auto live = [&] {
+        if (++line == 3)
+            Exec("alter table tb_Name rename to tb_Gone");
+    };
+    EXPECT_THROW(ImportLines({"a", "b", "c", "d"}, counts, live), ESQLiteException);
+    EXPECT_EQ(Of(counts), (TCounts{2, 0, 0}));
+    CloseDatabases(); // what a reader that did not take part in the run sees
+    EXPECT_EQ(Column("select Title from tb_Gone order by id"), QStringList({"a", "b"}));
+}
+
+TEST_F(NameLogicStore, ALongImportStoresEveryLineAcrossChunkCommits)
+{
+    QStringList lines;
+    for (int i = 0; i < 1234; ++i)
+        lines << QStringLiteral("员工%1").arg(i % 1200);
+    TImportCounts counts;
+    ImportLines(lines, counts, nullptr);
+    EXPECT_EQ(Of(counts), (TCounts{1200, 34, 0}));
+    CloseDatabases();
+    EXPECT_EQ(Column("select count(*) from tb_Name"), QStringList{"1200"});
+}
+
+TEST_F(NameLogicStore, GenerationCountsSavedRepeatedAndRemoved)
+{
+    struct Case {
+        const char *name;
+        QStringList stored;
+        TNumberRun run;
+        TCounts counts;
+    };
+    auto withRemove = [](TNumberRun run, bool on, const QString &removeStr) {
+        run.RemoveOn = on;
+        run.RemoveStr = removeStr;
+        return run;
+    };
+    auto withPrefix = [](TNumberRun run, const QString &prefix) {
+        run.Prefix = prefix;
+        return run;
+    };
+    const Case cases[] = {
+        {"defaults on an empty list", {}, Range(1, 100), {81, 0, 19}},
+        {"a stored number with the digit is repeated, not removed", {"014", "007"}, Range(1, 20), {17, 2, 1}},
+        {"prefix A4 with exclusion 4", {}, withPrefix(Range(1, 100), "A4"), {0, 0, 100}},
+        {"exclusion switched off", {}, withRemove(Range(1, 100), false, "4"), {100, 0, 0}},
+        {"exclusion string empty", {}, withRemove(Range(1, 100), true, ""), {100, 0, 0}},
+        {"start above end", {}, Range(5, 3), {0, 0, 0}},
+        {"one number", {}, Range(3, 3), {1, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec("delete from tb_Name");
+        for (const QString &t : c.stored)
+            Exec("insert into tb_Name(Title) values(" + QuotedStr(t) + ")");
+        TNumberCounts counts;
+        int live = 0;
+        GenerateNumbers(c.run, counts, [&] { ++live; });
+        EXPECT_EQ(Of(counts), c.counts);
+        EXPECT_EQ(live, std::max<qint64>(0, c.run.End - c.run.Start + 1));
+        EXPECT_EQ(Titles().size(), c.stored.size() + c.counts.a);
+    }
+}
+
+TEST_F(NameLogicStore, DefaultsTwiceThenTheDigitStringThirteen)
+{
+    TNumberCounts first, second;
+    GenerateNumbers(Range(1, 100), first, nullptr);
+    GenerateNumbers(Range(1, 100), second, nullptr);
+    EXPECT_EQ(Of(first), (TCounts{81, 0, 19}));
+    EXPECT_EQ(Of(second), (TCounts{0, 81, 19}));
+    const QStringList stored = Titles();
+    EXPECT_EQ(stored.first(), "001");
+    EXPECT_EQ(stored.last(), "100");
+    EXPECT_TRUE(stored.filter("4").isEmpty());
+
+    Exec("delete from tb_Name");
+    TNumberRun run = Range(1, 200);
+    run.RemoveStr = QStringLiteral("13");
+    TNumberCounts counts;
+    GenerateNumbers(run, counts, nullptr);
+    EXPECT_EQ(Of(counts), (TCounts{188, 0, 12}));
+    const QStringList titles = Titles();
+    for (const char *left : {"013", "113", "130", "135", "139"})
+        EXPECT_FALSE(titles.contains(left)) << left;
+    EXPECT_TRUE(titles.contains("031"));
+    EXPECT_TRUE(titles.contains("103"));
+    EXPECT_TRUE(titles.contains("140"));
+}

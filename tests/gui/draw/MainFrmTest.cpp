@@ -1,0 +1,561 @@
+// The draw screen driven as the operator drives it: key presses, menu commands and timer ticks, with a
+// real database, settings file and cue files in a temporary program folder.
+
+#include "core/common/DataFolder.h"
+#include "core/data/LuckyHelper.h"
+#include "core/data/SqliteHelper.h"
+#include "gui/draw/CuePlayer.h"
+#include "gui/widgets/DrawWidgets.h"
+#include "gui/draw/MainFrm.h"
+#include "core/settings/IniHelper.h"
+#include "gui/widgets/BaseHelper.h"
+#include "QueryHelpers.h"
+#include "gui/WindowFolder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString Ini = QStringLiteral("Data/Config.ini");
+const QString AllResults = QStringLiteral("已经抽奖完毕，是否显示所有抽奖结果？");
+
+QStringList Sorted(QStringList l)
+{
+    l.sort();
+    return l;
+}
+
+QStringList ErrorsShown()
+{
+    QStringList shown;
+    for (const auto &s : DialogSeam::Shown())
+        if (s.kind != DialogSeam::TKind::Confirm && s.kind != DialogSeam::TKind::Info)
+            shown << s.text;
+    return shown;
+}
+
+} // namespace
+
+class MainFrmTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TWindowFolder> FDir;
+    std::unique_ptr<TFrmMain> FFrm;
+
+    void AddPrize(const QString &title, int all, int per, int sort, const QString &prizeTitle = QString(),
+                  const QString &pic = QString())
+    {
+        QVERIFY(InsertPrize(QuotedStr(title), QString::number(all), QString::number(per), QuotedStr(prizeTitle),
+                            QuotedStr(pic), QString::number(sort)));
+    }
+
+    void AddNames(int count, const QString &prefix = QStringLiteral("员工"))
+    {
+        TSQLiteBatch batch;
+        for (int i = 1; i <= count; ++i)
+            QVERIFY(InsertName(QuotedStr(prefix + QString::number(i))));
+    }
+
+    TFrmMain &Frm()
+    {
+        if (!FFrm) {
+            FFrm = std::make_unique<TFrmMain>();
+            FFrm->SetRandomSeed(42);
+            FFrm->show();
+            FFrm->activateWindow();
+        }
+        return *FFrm;
+    }
+
+    void Space() { QTest::keyClick(&Frm(), Qt::Key_Space); }
+
+    // One complete draw: start, one tick, stop. Returns the names that were on screen at the stop.
+    QStringList Draw()
+    {
+        Space(); // start
+        Frm().tmrPreviewTimer();
+        const QStringList shown = Frm().lblLucky->lines();
+        Space(); // stop
+        return shown;
+    }
+
+    QStringList WinnersOf(const QString &prizeId)
+    {
+        return QueryColumn("select Title from tb_Name where PrizeID = " + prizeId);
+    }
+
+    void RemoveCue(const char *name)
+    {
+        QVERIFY(QFile::remove(FDir->path() + "/Data/抽奖音乐/" + QString::fromUtf8(name)));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        FDir = std::make_unique<TWindowFolder>();
+        QCOMPARE(FDir->Problem(), QString());
+        QVERIFY(FDir->InstallCues(QFINDTESTDATA("fixtures/short.mp3")));
+        InstallSqlErrorDisplay();
+    }
+
+    void cleanup()
+    {
+        FFrm.reset();
+        FDir.reset();
+    }
+
+    void startsInTheFirstStateWithEveryElement()
+    {
+        TFrmMain &frm = Frm();
+        QCOMPARE(frm.CurStatus(), TFrmMain::ExeRun);
+        QCOMPARE(frm.windowTitle(), QString("澜岳抽奖软件"));
+        QCOMPARE(frm.geometry(), frm.screen()->geometry());
+        QVERIFY(frm.windowFlags() & Qt::WindowStaysOnTopHint);
+        for (const char *name : {"imgBg", "imgBottom", "lblLucky", "lblMainTitle", "lblSubTitle", "lblPrizeTitle",
+                                 "imgPrizePic", "lblCurrentPrize", "lblTime", "lblTips", "MediaPlayer1", "pmMain",
+                                 "tmrPreview", "tmrLucky", "tmrTime", "tmrClearMemory"})
+            QVERIFY2(frm.findChild<QObject *>(name), name);
+        QCOMPARE(frm.lblCurrentPrize->text(), QString("请按空格键开始抽奖"));
+        QCOMPARE(frm.lblTips->text(), QString("所有功能尽在右键菜单中"));
+        QCOMPARE(frm.tmrPreview->interval(), 100);
+        QCOMPARE(frm.tmrLucky->interval(), 20);
+        QVERIFY(frm.tmrTime->isActive());
+        QVERIFY(frm.tmrClearMemory->isActive());
+        QVERIFY(ErrorsShown().isEmpty());
+
+        QStringList items;
+        for (QAction *a : frm.pmMain->actions())
+            items << (a->isSeparator() ? "-" : a->text()) + (a->isEnabled() ? "" : " (off)");
+        QCOMPARE(items, (QStringList{"第一步：设置奖项", "第二步：设置名单 ", "第三步：开始抽奖", "-", "显示中奖名单",
+                                     "返回抽奖界面 (off)", "导出中奖名单", "重新开始抽奖", "-", "退出全屏显示(&ESC)",
+                                     "系统设置", "-", "官方网站", "官方淘宝店", "创建桌面快捷方式", "-", "退出程序"}));
+    }
+
+    void settingsDefaultsPlaceTheTitles()
+    {
+        TFrmMain &frm = Frm();
+        const int screenWidth = frm.screen()->geometry().width();
+        QCOMPARE(frm.lblMainTitle->text(), QString("澜岳抽奖软件"));
+        QCOMPARE(frm.lblMainTitle->y(), 65);
+        QCOMPARE(frm.lblMainTitle->x(), (screenWidth - frm.lblMainTitle->width()) / 2);
+        QVERIFY(frm.lblMainTitle->font().bold());
+        QCOMPARE(frm.lblMainTitle->font().pointSize(), 35);
+        QCOMPARE(frm.lblMainTitle->textColor(), QColor(Qt::white));
+        QCOMPARE(frm.lblSubTitle->text(), QString("抽奖仪式"));
+        QCOMPARE(frm.lblSubTitle->y(), 123);
+        QCOMPARE(frm.lblSubTitle->textColor(), QColor(Qt::yellow));
+        QCOMPARE(frm.lblLucky->font().pointSize(), 35);
+        QVERIFY(!frm.lblLucky->font().bold());
+        QVERIFY(frm.lblLucky->isVisible());
+        QVERIFY(frm.NotAllowRepeat());
+    }
+
+    void settingsMoveTheTitlesAndABadColourStopsTheRest()
+    {
+        for (const auto &[key, value] : std::vector<std::pair<QString, QString>>{
+                 {"MainTitle", "年会"}, {"MainTitleLeft", "100"}, {"MainTitleRight", "100"}, {"MainTitleTop", "20"},
+                 {"SubTitleBottom", "20"}, {"SubTitleFontColor", "$000080FF"}, {"NotAllowRepeat", "0"}})
+            QVERIFY(WriteIniString("Main", key, value, Ini));
+        TFrmMain &frm = Frm();
+        QCOMPARE(frm.lblMainTitle->text(), QString("年会"));
+        QCOMPARE(frm.lblMainTitle->x(), (frm.screen()->geometry().width() - frm.lblMainTitle->width()) / 2);
+        QCOMPARE(frm.lblMainTitle->y(), 85);
+        QCOMPARE(frm.lblSubTitle->y(), 103);
+        QCOMPARE(frm.lblSubTitle->textColor(), QColor(0xFF, 0x80, 0x00));
+        QVERIFY(!frm.NotAllowRepeat());
+
+        QVERIFY(WriteIniString("Main", "MainTitleFontColor", "notacolour", Ini));
+        QVERIFY(WriteIniString("Main", "SubTitle", "新副标题", Ini));
+        DialogSeam::ClearShown();
+        RunGuarded([&] { frm.InitSetting(); });
+        QCOMPARE(ErrorsShown(), QStringList{"'notacolour' is not a valid integer value"});
+        QCOMPARE(frm.lblSubTitle->text(), QString("抽奖仪式")); // the later steps did not run
+    }
+
+    void backgroundThatIsNoPictureFailsAndKeepsTheScreen()
+    {
+        QFile file(FDir->path() + "/Data/背景图片/bg.jpg");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+        file.close();
+        QVERIFY(WriteIniString("Main", "BackgroundPic", "bg.jpg", Ini));
+        QVERIFY(WriteIniString("Main", "MainTitle", "不会显示", Ini));
+        TFrmMain &frm = Frm();
+        QCOMPARE(ErrorsShown().size(), 1);
+        QVERIFY(ErrorsShown()[0].contains("bg.jpg"));
+        QVERIFY(frm.imgBg->hasPicture()); // the built-in picture stays
+        QCOMPARE(frm.lblMainTitle->text(), QString());
+    }
+
+    void wholeDrawingOfTenByFour()
+    {
+        AddPrize("一等奖", 10, 4, 1);
+        AddNames(12);
+        TFrmMain &frm = Frm();
+
+        Space();
+        QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
+        QCOMPARE(frm.lblCurrentPrize->text(), QString("准备抽取 一等奖，本轮抽取 4 名（第1轮 / 总3轮，已抽0名 / 共 10名）"));
+        QVERIFY(!frm.NShowLuckyName->isEnabled());
+
+        Space();
+        QCOMPARE(frm.CurStatus(), TFrmMain::GameStart);
+        QVERIFY(frm.lblCurrentPrize->text().startsWith("正在抽取 一等奖"));
+        QVERIFY(frm.tmrPreview->isActive());
+        QCOMPARE(frm.NameListAll().size(), 12);
+        frm.tmrPreviewTimer();
+        QStringList shown = frm.lblLucky->lines();
+        QCOMPARE(shown.size(), 4);
+        QVERIFY(frm.lblLucky->text().endsWith("\r\n"));
+        Space();
+        QCOMPARE(Sorted(WinnersOf(frm.PrizeID())), Sorted(shown));
+        QCOMPARE(frm.lblCurrentPrize->text(), QString("准备抽取 一等奖，本轮抽取 4 名（第2轮 / 总3轮，已抽4名 / 共 10名）"));
+
+        shown += Draw();
+        QCOMPARE(frm.lblCurrentPrize->text(), QString("准备抽取 一等奖，本轮抽取 2 名（第3轮 / 总3轮，已抽8名 / 共 10名）"));
+        const QStringList last = Draw();
+        QCOMPARE(last.size(), 2);
+        shown += last;
+        QCOMPARE(Sorted(WinnersOf(frm.PrizeID())), Sorted(shown));
+        QCOMPARE(frm.CurStatus(), TFrmMain::GameOver);
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm), QStringList{AllResults});
+        QVERIFY(frm.NShowLuckyName->isEnabled());
+        QVERIFY(ErrorsShown().isEmpty());
+    }
+
+    void lastDrawOfTenByThreeTakesOne()
+    {
+        AddPrize("三等奖", 10, 3, 1);
+        AddNames(20);
+        Space();
+        for (int i = 0; i < 3; ++i)
+            Draw();
+        QCOMPARE(Frm().lblCurrentPrize->text(), QString("准备抽取 三等奖，本轮抽取 1 名（第4轮 / 总4轮，已抽9名 / 共 10名）"));
+        QCOMPARE(Draw().size(), 1);
+        QCOMPARE(Frm().CurStatus(), TFrmMain::GameOver);
+    }
+
+    void drawingOrderFollowsTheSetting()
+    {
+        AddPrize("一等奖", 1, 1, 1);
+        AddPrize("三等奖", 1, 1, 3);
+        AddPrize("二等奖", 1, 1, 2);
+        AddNames(5);
+        QVERIFY(WriteIniString("Main", "PrizeSort", "DESC", Ini));
+        Space();
+        QVERIFY(Frm().lblCurrentPrize->text().startsWith("准备抽取 三等奖"));
+        Draw();
+        QVERIFY(Frm().lblCurrentPrize->text().startsWith("准备抽取 二等奖"));
+        QVERIFY(WriteIniString("Main", "PrizeSort", "asc", Ini));
+        Draw();
+        QVERIFY(Frm().lblCurrentPrize->text().startsWith("准备抽取 一等奖"));
+    }
+
+    void repeatWinnersMoveToTheNewPrize()
+    {
+        QVERIFY(WriteIniString("Main", "NotAllowRepeat", "0", Ini));
+        AddPrize("一等奖", 2, 2, 1);
+        AddPrize("二等奖", 1, 1, 2);
+        AddNames(2);
+        Space();
+        QCOMPARE(Sorted(Draw()), (QStringList{"员工1", "员工2"}));
+        QVERIFY(Frm().lblCurrentPrize->text().startsWith("准备抽取 二等奖"));
+        const QStringList second = Draw();
+        QCOMPARE(WinnersOf("2"), second);
+        QCOMPARE(WinnersOf("1").size(), 1);
+        // The first prize lost a winner, so it comes again before anything later.
+        QCOMPARE(Frm().lblCurrentPrize->text(), QString("准备抽取 一等奖，本轮抽取 1 名（第1轮 / 总1轮，已抽1名 / 共 2名）"));
+    }
+
+    void emptyPoolRollsNothingAndPlansTheSamePrize()
+    {
+        AddPrize("一等奖", 3, 3, 1);
+        TFrmMain &frm = Frm();
+        Space();
+        Space();
+        frm.tmrPreviewTimer();
+        QVERIFY(!frm.tmrPreview->isActive());
+        Space();
+        QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
+        QCOMPARE(frm.lblCurrentPrize->text(), QString("准备抽取 一等奖，本轮抽取 3 名（第1轮 / 总1轮，已抽0名 / 共 3名）"));
+    }
+
+    void poolSmallerThanTheDrawGivesWhatItHas()
+    {
+        AddPrize("一等奖", 3, 3, 1);
+        AddNames(1, "O'Neil");
+        TFrmMain &frm = Frm();
+        Space();
+        QCOMPARE(Draw(), QStringList{"O'Neil1"});
+        QCOMPARE(WinnersOf("1"), QStringList{"O'Neil1"});
+        QCOMPARE(frm.lblCurrentPrize->text(), QString("准备抽取 一等奖，本轮抽取 2 名（第1轮 / 总1轮，已抽1名 / 共 3名）"));
+        // Nobody is left without a prize: the next draw records nothing.
+        QCOMPARE(Draw(), QStringList{"O'Neil1"}); // the label keeps its last text
+        QCOMPARE(WinnersOf("1"), QStringList{"O'Neil1"});
+    }
+
+    // A Space that arrives while a tick is under way waits for the tick: the stop then records exactly
+    // the names of that complete tick.
+    void spaceDuringATickWaitsForIt()
+    {
+        AddPrize("一等奖", 100, 50, 1);
+        AddNames(200);
+        TFrmMain &frm = Frm();
+        Space();
+        Space();
+        QCoreApplication::postEvent(&frm, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
+        QTest::qSleep(10); // let the keep-alive pause come due, without delivering the press yet
+        frm.tmrPreviewTimer(); // processes the key press between its picks
+        QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
+        const QStringList shown = frm.lblLucky->lines();
+        QCOMPARE(shown.size(), 50);
+        QCOMPARE(Sorted(WinnersOf("1")), Sorted(shown));
+    }
+
+    // The names of one stop are recorded all together or not at all.
+    void aStopThatCannotRecordEveryNameRecordsNone()
+    {
+        AddPrize("一等奖", 3, 3, 1);
+        AddNames(3);
+        Exec("create trigger refuse before update of PrizeID on tb_Name when new.Title = '员工2' "
+             "begin select raise(abort, 'disk full'); end");
+        TFrmMain &frm = Frm();
+        Space();
+        QCOMPARE(Draw().size(), 3);
+        QCOMPARE(QueryColumn("select count(*) from tb_Name where PrizeID is not null"), QStringList{"0"});
+        QCOMPARE(ErrorsShown().size(), 2); // the database's text, then what it means for the draw
+        QVERIFY(ErrorsShown()[0].endsWith("disk full"));
+        QCOMPARE(ErrorsShown()[1], QString("本轮的中奖名单没有保存到数据库，请重新抽取本轮。"));
+        QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
+        QVERIFY(frm.lblCurrentPrize->text().contains("已抽0名"));
+    }
+
+    void resultsBoardListsTheWinnersAndScrolls()
+    {
+        AddPrize("二等奖", 2, 2, 2, "  ");
+        AddPrize("一等奖", 1, 1, 1, "笔记本电脑");
+        AddPrize("三等奖", 5, 5, 3);
+        AddNames(3);
+        QVERIFY(WriteIniString("Main", "PrizeSort", "desc", Ini));
+        TFrmMain &frm = Frm();
+        Space();
+        Space(); // the third prize, drawn in part only
+        frm.tmrPreviewTimer();
+        const QStringList third = frm.lblLucky->lines();
+        Space();
+        QVERIFY(ErrorsShown().isEmpty());
+        // Nobody is left: the second prize gets nothing and the drawing ends.
+        DialogSeam::SetNextAnswer(true);
+        frm.NShowLuckyNameClick();
+        QCOMPARE(frm.CurStatus(), TFrmMain::GamePause); // the second prize still has places
+        Space();
+        frm.tmrPreviewTimer();
+        Space(); // records nothing, plans the same prize again
+        QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
+
+        Exec("update tb_Prize set AllNum = 0 where Title <> '三等奖'");
+        Exec("update tb_Prize set AllNum = 3 where Title = '三等奖'");
+        DialogSeam::ClearShown();
+        DialogSeam::SetNextAnswer(true);
+        frm.NOpenPrizeTaskClick();
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm), QStringList{AllResults});
+        QCOMPARE(frm.CurStatus(), TFrmMain::ShowLucky);
+        const QString rule(26, QChar(0xA8));
+        QString expected = "澜岳抽奖软件\r抽奖结果\r" + rule + "\r三等奖（3名）\r";
+        for (const QString &name : QueryColumn("select Title from tb_Name where PrizeID = 3"))
+            expected += name + '\r';
+        QCOMPARE(frm.lblLucky->text(), expected);
+        QCOMPARE(Sorted(QueryColumn("select Title from tb_Name where PrizeID = 3")), Sorted(third));
+        QVERIFY(!frm.lblMainTitle->isVisible());
+        QVERIFY(!frm.lblCurrentPrize->isVisible());
+        QVERIFY(frm.tmrLucky->isActive());
+        QVERIFY(frm.NReturnBack->isEnabled());
+
+        // Scroll: up one pixel a step, back in at the bottom strip once out at the top.
+        const int y = frm.lblLucky->y();
+        frm.tmrLuckyTimer();
+        QCOMPARE(frm.lblLucky->y(), y - 1);
+        frm.lblLucky->move(frm.lblLucky->x(), -frm.lblLucky->height());
+        frm.tmrLuckyTimer();
+        QCOMPARE(frm.lblLucky->y(), frm.height() - frm.imgBottom->height());
+
+        // A click pauses, leaving resumes.
+        QTest::mouseRelease(frm.lblLucky, Qt::LeftButton);
+        QVERIFY(!frm.tmrLucky->isActive());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(frm.lblLucky, &leave);
+        QVERIFY(frm.tmrLucky->isActive());
+
+        // Space on the board asks again; No leaves it scrolling.
+        DialogSeam::ClearShown();
+        Space();
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm), QStringList{"已经抽奖完毕，是否显示抽奖结果？"});
+        QCOMPARE(frm.CurStatus(), TFrmMain::ShowLucky);
+        QVERIFY(frm.tmrLucky->isActive());
+
+        // Return: the board goes, and the next Space stops a draw that never ran.
+        frm.NReturnBackClick();
+        QCOMPARE(frm.CurStatus(), TFrmMain::GameStart);
+        QVERIFY(!frm.tmrLucky->isActive());
+        QVERIFY(!frm.NReturnBack->isEnabled());
+        QVERIFY(!frm.MediaPlayer1->IsPlaying());
+        QCOMPARE(frm.lblLucky->text(), QString("请按空格键开始抽奖"));
+        QCOMPARE(frm.lblLucky->y(), (frm.height() - frm.lblLucky->height()) / 2);
+        QVERIFY(frm.lblMainTitle->isVisible());
+        QTest::mouseRelease(frm.lblLucky, Qt::LeftButton); // no longer pauses anything
+        QApplication::sendEvent(frm.lblLucky, &leave);
+        QVERIFY(!frm.tmrLucky->isActive());
+        const QStringList before = QueryColumn("select Title || PrizeID from tb_Name order by id");
+        DialogSeam::ClearShown();
+        Space();
+        QCOMPARE(QueryColumn("select Title || PrizeID from tb_Name order by id"), before);
+        QCOMPARE(frm.CurStatus(), TFrmMain::GameOver);
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm), QStringList{AllResults});
+    }
+
+    void boardWithoutWinnersHasThreeLines()
+    {
+        DialogSeam::SetNextAnswer(true);
+        TFrmMain &frm = Frm();
+        Space();
+        QCOMPARE(frm.CurStatus(), TFrmMain::ShowLucky);
+        QCOMPARE(frm.lblLucky->lines(), (QStringList{"澜岳抽奖软件", "抽奖结果", QString(26, QChar(0xA8))}));
+    }
+
+    void restartClearsEveryWinnerOnlyWhenConfirmed()
+    {
+        AddPrize("一等奖", 2, 1, 1);
+        AddNames(3);
+        TFrmMain &frm = Frm();
+        Space();
+        Draw();
+        Space(); // names roll
+        frm.tmrPreviewTimer();
+
+        DialogSeam::SetNextAnswer(false);
+        frm.NPrizeAgainClick();
+        QCOMPARE(frm.CurStatus(), TFrmMain::GameStart);
+        QVERIFY(frm.tmrPreview->isActive());
+        QCOMPARE(QueryColumn("select count(*) from tb_Name where PrizeID is not null"), QStringList{"1"});
+
+        DialogSeam::ClearShown();
+        DialogSeam::SetNextAnswer(true);
+        frm.NPrizeAgainClick();
+        QVERIFY(!frm.tmrPreview->isActive());
+        QCOMPARE(QueryColumn("select count(*) from tb_Name where PrizeID is not null"), QStringList{"0"});
+        QCOMPARE(DialogSeam::Shown().back().text, QString("已经清空全部中奖记录，请重新抽奖！"));
+        QCOMPARE(frm.lblLucky->text(), QString("请按空格键开始抽奖"));
+        QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
+        QCOMPARE(frm.lblCurrentPrize->text(), QString("准备抽取 一等奖，本轮抽取 1 名（第1轮 / 总2轮，已抽0名 / 共 2名）"));
+        // The names of the interrupted draw are not recorded by the next stop.
+        Space();
+        Space();
+        QCOMPARE(QueryColumn("select count(*) from tb_Name where PrizeID is not null"), QStringList{"0"});
+    }
+
+    void missingRollingCueEndsTheStartBeforeAnythingRolls()
+    {
+        AddPrize("一等奖", 2, 1, 1);
+        AddNames(3);
+        RemoveCue("抽奖进行中.mp3");
+        TFrmMain &frm = Frm();
+        Space();
+        Space();
+        QCOMPARE(ErrorsShown().size(), 1);
+        QVERIFY(ErrorsShown()[0].contains("抽奖进行中.mp3"));
+        QCOMPARE(frm.CurStatus(), TFrmMain::GameStart);
+        QVERIFY(frm.lblCurrentPrize->text().startsWith("正在抽取"));
+        QVERIFY(!frm.tmrPreview->isActive());
+        QVERIFY(frm.NameListAll().isEmpty());
+        Space(); // the stop records nothing
+        QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
+        QCOMPARE(QueryColumn("select count(*) from tb_Name where PrizeID is not null"), QStringList{"0"});
+    }
+
+    void missingStopCueLeavesTheNamesRolling()
+    {
+        AddPrize("一等奖", 2, 1, 1);
+        AddNames(3);
+        RemoveCue("抽奖停止.mp3");
+        TFrmMain &frm = Frm();
+        Space();
+        Space();
+        frm.tmrPreviewTimer();
+        Space();
+        QCOMPARE(ErrorsShown().size(), 1);
+        QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
+        QVERIFY(frm.tmrPreview->isActive());
+        QCOMPARE(QueryColumn("select count(*) from tb_Name where PrizeID is not null"), QStringList{"0"});
+    }
+
+    void prizeNameAndPictureShowWhenAsked()
+    {
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(FDir->path() + "/Data/奖品图片/pc.png"));
+        QVERIFY(WriteIniString("Main", "HidePrizeNameAndPic", "0", Ini));
+        AddPrize("一等奖", 1, 1, 1, "电脑", "pc.png");
+        AddNames(2);
+        TFrmMain &frm = Frm();
+        Space();
+        Space();
+        QVERIFY(frm.lblPrizeTitle->isVisible());
+        QCOMPARE(frm.lblPrizeTitle->text(), QString("奖项：一等奖\r奖品：电脑"));
+        QVERIFY(frm.imgPrizePic->hasPicture());
+        QCOMPARE(frm.imgPrizePic->y(), frm.lblPrizeTitle->y() + frm.lblPrizeTitle->height() + 5);
+
+        QVERIFY(WriteIniString("Main", "HidePrizeNameAndPic", "1", Ini));
+        Space();
+        Space();
+        QVERIFY(!frm.lblPrizeTitle->isVisible());
+        QVERIFY(!frm.imgPrizePic->isVisible());
+    }
+
+    void escapeSwitchesFullScreenInEveryState()
+    {
+        AddPrize("一等奖", 2, 1, 1);
+        AddNames(3);
+        TFrmMain &frm = Frm();
+        QStringList captions;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(&frm, Qt::Key_Escape);
+            captions << frm.NFullWindow->text();
+            Space(); // through the states: plan, start, stop …
+        }
+        QCOMPARE(captions, (QStringList{"进入全屏显示(&ESC)", "退出全屏显示(&ESC)", "进入全屏显示(&ESC)",
+                                        "退出全屏显示(&ESC)"}));
+        QVERIFY(frm.windowFlags() & Qt::FramelessWindowHint);
+        QTest::keyClick(&frm, Qt::Key_Escape);
+        QVERIFY(!(frm.windowFlags() & Qt::WindowStaysOnTopHint));
+        QTest::keyClick(&frm, Qt::Key_A); // any other key does nothing
+        QCOMPARE(frm.NFullWindow->text(), QString("进入全屏显示(&ESC)"));
+    }
+
+private:
+    static void Exec(const QString &sql) { QVERIFY(ExecuteSQL(sql)); }
+};
+
+int main(int argc, char *argv[])
+{
+    // Every start writes the desktop shortcut: keep it off the real desktop.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    SelectMediaBackend();
+    QApplication app(argc, argv);
+    MainFrmTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "MainFrmTest.moc"

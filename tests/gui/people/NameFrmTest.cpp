@@ -1,0 +1,263 @@
+// The participant list window against a real database in a temporary program folder: listing, the
+// winners view, in-place editing, add, delete, clearing, search and both exports.
+
+#include "core/data/LuckyHelper.h"
+#include "core/data/SqliteHelper.h"
+#include "gui/people/NameFrm.h"
+#include "gui/widgets/BaseHelper.h"
+#include "gui/WindowFolder.h"
+#include "QueryHelpers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+class NameFrmTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TWindowFolder> FDir;
+    std::unique_ptr<TfrmName> FFrm;
+    QStringList FSqlErrors;
+
+    QStringList GridColumn(int column) const
+    {
+        QStringList texts;
+        for (int r = 0; r < FFrm->FVST->GetRowCount(); ++r)
+            texts << FFrm->FVST->GetCell(column, r);
+        return texts;
+    }
+
+    void AddNames(const QStringList &names)
+    {
+        for (const QString &name : names)
+            QVERIFY(InsertName(QuotedStr(name)));
+    }
+
+    QByteArray ReadFile(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return file.readAll();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        FDir = std::make_unique<TWindowFolder>();
+        QCOMPARE(FDir->Problem(), QString());
+        FSqlErrors.clear();
+        SetSqlErrorDisplay([this](const QString &text) { FSqlErrors << text; });
+        FFrm = std::make_unique<TfrmName>();
+        FFrm->resize(900, 600);
+    }
+
+    void cleanup()
+    {
+        FFrm.reset();
+        FDir.reset();
+    }
+
+    void showingListsEveryoneInEntryOrder()
+    {
+        AddNames({"张三", "李四", "王五"});
+        FFrm->show();
+        QCOMPARE(GridColumn(0), QStringList({"1", "2", "3"}));
+        QCOMPARE(GridColumn(2), QStringList({"张三", "李四", "王五"}));
+        QCOMPARE(FFrm->gbName->title(), QString("已录入名单 - 共 3 个参选人"));
+        QVERIFY(FFrm->vst->isColumnHidden(1));
+        QCOMPARE(GridColumn(1), QueryColumn("select id from tb_Name order by id"));
+    }
+
+    void winnersViewIsGroupedByPrizeCreation()
+    {
+        // Prize 1 is drawn last (Sort 2) but was created first.
+        QVERIFY(InsertPrize("'一等奖'", "2", "1", "''", "''", "2"));
+        QVERIFY(InsertPrize("'二等奖'", "2", "1", "''", "''", "1"));
+        AddNames({"甲", "乙", "丙", "丁"});
+        QVERIFY(ExecuteSQL("update tb_Name set PrizeID = 2 where Title in ('甲', '丙')"));
+        QVERIFY(ExecuteSQL("update tb_Name set PrizeID = 1 where Title = '丁'"));
+
+        FFrm->btnLucky->click();
+        QCOMPARE(GridColumn(2), QStringList({"丁", "甲", "丙"}));
+        QCOMPARE(GridColumn(3), QStringList({"一等奖", "二等奖", "二等奖"}));
+        QCOMPARE(FFrm->gbName->title(), QString("已录入名单 - 共 3 个参选人"));
+
+        FFrm->btnAllName->click();
+        QCOMPARE(GridColumn(3), QStringList({"二等奖", "", "二等奖", "一等奖"}));
+    }
+
+    void committingAnEditStoresOrRefuses()
+    {
+        AddNames({"Tom", "Ann"});
+        FFrm->ShowNameList(false);
+
+        for (const char *duplicate : {"tom", "TOM", "Tom", "ann"}) {
+            DialogSeam::ClearShown();
+            FFrm->vstNewText(1, 2, QString::fromLatin1(duplicate));
+            QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error), QStringList({"抽奖名单已存在！"}));
+        }
+        QCOMPARE(QueryColumn("select Title from tb_Name order by id"), QStringList({"Tom", "Ann"}));
+
+        FFrm->vstNewText(1, 2, " O'Brien");
+        QCOMPARE(QueryColumn("select Title from tb_Name order by id"), QStringList({"Tom", " O'Brien"}));
+        QCOMPARE(GridColumn(2), QStringList({"Tom", " O'Brien"}));
+        QVERIFY(FSqlErrors.isEmpty());
+    }
+
+    void editingThroughTheGrid()
+    {
+        AddNames({"Tom"});
+        FFrm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FFrm.get()));
+        const QModelIndex number = FFrm->vst->model()->index(0, 0);
+        const QModelIndex name = FFrm->vst->model()->index(0, 2);
+
+        QTest::mouseClick(FFrm->vst->viewport(), Qt::LeftButton, {}, FFrm->vst->visualRect(number).center());
+        QVERIFY(!FFrm->vst->indexWidget(number)); // the number is not edited
+
+        QTest::mouseClick(FFrm->vst->viewport(), Qt::LeftButton, {}, FFrm->vst->visualRect(name).center());
+        auto *editor = qobject_cast<QLineEdit *>(FFrm->vst->indexWidget(name));
+        QVERIFY(editor); // a click on a name opens its editor at once
+        QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClicks(editor, "my");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(QueryColumn("select Title from tb_Name"), QStringList({"Tommy"}));
+        QTRY_COMPARE(GridColumn(2), QStringList({"Tommy"}));
+    }
+
+    void newRowGoesToTheEndAndIsSelected()
+    {
+        AddNames({"b", "a"});
+        FFrm->ShowNameList(false);
+        FFrm->btnAdd->click();
+        QCOMPARE(FFrm->FVST->GetRowCount(), 3);
+        QCOMPARE(FFrm->FVST->FocusedRow(), 2);
+        QCOMPARE(FFrm->FVST->GetCell(1, 2), QString()); // no id: not stored yet
+        QCOMPARE(QueryColumn("select count(*) from tb_Name"), QStringList({"2"}));
+
+        FFrm->vstNewText(2, 2, "c");
+        QCOMPARE(GridColumn(2), QStringList({"b", "a", "c"}));
+        QCOMPARE(GridColumn(0), QStringList({"1", "2", "3"}));
+        QCOMPARE(FFrm->FVST->FocusedRow(), 2);
+        QCOMPARE(FFrm->vst->selectionModel()->selectedRows().size(), 1);
+    }
+
+    void deleteAsksAndDropsAnUnsavedRowWithoutAStatement()
+    {
+        AddNames({"张三", "李四"});
+        FFrm->ShowNameList(false);
+        FFrm->FVST->SelectNodeByIndex(0, true);
+
+        DialogSeam::SetNextAnswer(false);
+        FFrm->btnDelete->click();
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm), QStringList({"删除后不能恢复，是否确定删除：张三 ？"}));
+        QCOMPARE(QueryColumn("select count(*) from tb_Name"), QStringList({"2"}));
+
+        DialogSeam::SetNextAnswer(true);
+        FFrm->btnDelete->click();
+        QCOMPARE(QueryColumn("select Title from tb_Name"), QStringList({"李四"}));
+        QCOMPARE(GridColumn(2), QStringList({"李四"}));
+
+        DialogSeam::ClearShown();
+        FFrm->btnAdd->click();
+        DialogSeam::SetNextAnswer(true);
+        FFrm->btnDelete->click();
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm), QStringList({"删除后不能恢复，是否确定删除： ？"}));
+        QCOMPARE(GridColumn(2), QStringList({"李四"}));
+        QVERIFY(FSqlErrors.isEmpty());
+        QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
+
+        FFrm->btnDelete->click(); // nothing focused after the reload: nothing asked
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm).size(), 1);
+    }
+
+    void clearingReturnsToTheFullList()
+    {
+        QVERIFY(InsertPrize("'一等奖'", "1", "1", "''", "''", "1"));
+        AddNames({"甲", "乙"});
+        QVERIFY(ExecuteSQL("update tb_Name set PrizeID = 1 where Title = '甲'"));
+        FFrm->ShowNameList(true);
+
+        DialogSeam::SetNextAnswer(false);
+        FFrm->btnCleanAllLucky->click();
+        QCOMPARE(GridColumn(2), QStringList({"甲"}));
+
+        DialogSeam::SetNextAnswer(true);
+        FFrm->btnCleanAllLucky->click();
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm).last(), QString("将清空全部中奖记录，且不能恢复，是否继续清空？"));
+        QCOMPARE(GridColumn(2), QStringList({"甲", "乙"}));
+        QCOMPARE(GridColumn(3), QStringList({"", ""}));
+
+        DialogSeam::SetNextAnswer(true);
+        FFrm->btnClean->click();
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm).last(), QString("将清空全部名单，且不能恢复，是否继续清空？"));
+        QCOMPARE(FFrm->FVST->GetRowCount(), 0);
+        QCOMPARE(FFrm->gbName->title(), QString("已录入名单 - 共 0 个参选人"));
+    }
+
+    void searchSelectsTheLastMatch()
+    {
+        AddNames({"Ann", "Bob", "ANNA", "Carl"});
+        FFrm->ShowNameList(false);
+
+        DialogSeam::SetNextInput("an");
+        FFrm->btnSearch->click();
+        const auto asked = DialogSeam::Shown().back();
+        QCOMPARE(asked.caption, QString("请输入抽奖显示内容"));
+        QCOMPARE(asked.text, QString("关键字："));
+        QCOMPARE(FFrm->FVST->FocusedRow(), 2);
+
+        FFrm->btnSearch->click(); // cancelled
+        DialogSeam::SetNextInput("zzz");
+        FFrm->btnSearch->click(); // found nowhere
+        QCOMPARE(FFrm->FVST->FocusedRow(), 2);
+    }
+
+    void exportsWriteWhatTheGridShows()
+    {
+        QVERIFY(InsertPrize("'一等奖'", "1", "1", "''", "''", "1"));
+        AddNames({"张三", "李四"});
+        QVERIFY(ExecuteSQL("update tb_Name set PrizeID = 1 where Title = '李四'"));
+
+        const QString all = FDir->filePath("all.txt");
+        DialogSeam::SetNextFileName(all);
+        FFrm->btnExportAll->click();
+        const QString proposed = DialogSeam::Shown().back().text;
+        QVERIFY2(QRegularExpression("^全部名单\\d{4}-\\d\\d-\\d\\d_\\d{6}$").match(proposed).hasMatch(), qPrintable(proposed));
+        const QByteArray header = QByteArray("\xD0\xF2\xBA\xC5\t\xB3\xE9\xBD\xB1\xCF\xD4\xCA\xBE\xC4\xDA\xC8\xDD("
+                                             "\xB2\xBB\xC4\xDC\xD6\xD8\xB8\xB4)\t\xD6\xD0\xBD\xB1\xBD\xB1\xCF\xEE\t\r\n");
+        QCOMPARE(ReadFile(all), header + "1\t\xD5\xC5\xC8\xFD\t\t\r\n" + "2\t\xC0\xEE\xCB\xC4\t\xD2\xBB\xB5\xC8\xBD\xB1\t\r\n");
+
+        const QString lucky = FDir->filePath("lucky.txt");
+        DialogSeam::SetNextFileName(lucky);
+        FFrm->btnExportLucky->click();
+        QVERIFY(DialogSeam::Shown().back().text.startsWith("中奖名单"));
+        QCOMPARE(ReadFile(lucky), header + "1\t\xC0\xEE\xCB\xC4\t\xD2\xBB\xB5\xC8\xBD\xB1\t\r\n");
+        QCOMPARE(FFrm->FVST->GetRowCount(), 1); // the grid shows the exported view
+    }
+
+    void escapeCloses()
+    {
+        FFrm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FFrm.get()));
+        QTest::keyClick(FFrm->vst, Qt::Key_Escape);
+        QVERIFY(!FFrm->isVisible());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    NameFrmTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "NameFrmTest.moc"

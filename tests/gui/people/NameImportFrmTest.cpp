@@ -1,0 +1,242 @@
+// The paste import window against a real database in a temporary program folder: its texts, the live
+// line count, an import through the button, and what happens while an import runs.
+
+#include "core/data/SqliteHelper.h"
+#include "gui/people/NameFrm.h"
+#include "gui/people/NameImportFrm.h"
+#include "core/people/NameLogic.h"
+#include "gui/widgets/BaseHelper.h"
+#include "gui/WindowFolder.h"
+#include "QueryHelpers.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+class NameImportFrmTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TWindowFolder> FDir;
+    std::unique_ptr<TfrmName> FNames;
+    TfrmNameImport *FFrm = nullptr;
+
+    // The participant list's caption tells whether it was reloaded.
+    QString ListCaption() const { return FNames->gbName->title(); }
+    void MarkList() { FNames->gbName->setTitle("not reloaded"); }
+
+    QStringList Counters() const
+    {
+        return {FFrm->lblSaveCount->text(), FFrm->lblRepeatCount->text(), FFrm->lblEmptyCount->text()};
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        FDir = std::make_unique<TWindowFolder>();
+        QCOMPARE(FDir->Problem(), QString());
+        InstallSqlErrorDisplay();
+        FNames = std::make_unique<TfrmName>();
+        FFrm = new TfrmNameImport(FNames.get());
+        FNames->SetHelperWindows(FFrm, nullptr);
+    }
+
+    void cleanup()
+    {
+        FNames.reset(); // takes the import window with it
+        FFrm = nullptr;
+        SetSqlErrorDisplay(nullptr);
+        FDir.reset();
+    }
+
+    void startsWithTheInstructionsAndFourSampleLines()
+    {
+        QCOMPARE(FFrm->windowTitle(), QString("导入名单"));
+        QCOMPARE(FFrm->lbl1->text(),
+                 QString("注意: \r\n"
+                         "1. 把 txt 或 Excel等等 里面的名单内容复制粘贴到左下侧的输入框中；\r\n"
+                         "2. 一个参选人占一行，抽奖时是随机抽取的，非顺序滚动，可以不打乱名单；\r\n"
+                         "3. 同名同姓的参选人请务必加以区分，如：李四（财务部） 、李四（人事部）；\r\n"
+                         "4.为了抽奖滚动时整齐好看，保存名单前建议进行名单等长处理。\r\n\r\n\r\n"));
+        const QStringList samples = SplitLines(FFrm->mmName->toPlainText());
+        QCOMPARE(samples.size(), 4);
+        QCOMPARE(samples[0].size(), 3);
+        QCOMPARE(samples[1].size(), 3);
+        QCOMPARE(samples[2], QString("张   三"));
+        QCOMPARE(samples[3], QString("李   四"));
+        QCOMPARE(FFrm->lblRowCount->text(), QString("4"));
+        QCOMPARE(Counters(), QStringList({"0", "0", "0"}));
+        QCOMPARE(FFrm->grp1->title(), QString("第一步：编辑名单"));
+        QCOMPARE(FFrm->grp2->title(), QString("第二步：导入名单"));
+        QCOMPARE(FFrm->btnImport->text(), QString("导入左侧名单"));
+        QVERIFY(FFrm->btnImport->isDefault());
+        QCOMPARE(FFrm->btnClean->text(), QString("清空左侧名单"));
+    }
+
+    void rowCountFollowsTheText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("count");
+        QTest::newRow("empty") << "" << "0";
+        QTest::newRow("one") << "A" << "1";
+        QTest::newRow("final break adds no line") << "A\nB\n" << "2";
+        QTest::newRow("empty lines count") << "A\n\n\nB" << "4";
+        QTest::newRow("CR LF pasted") << "A\r\nB\r\n" << "2";
+        QTest::newRow("a long line is one line") << QString(500, 'x') << "1";
+    }
+
+    void rowCountFollowsTheText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, count);
+        FFrm->show();
+        FFrm->mmName->setPlainText(text);
+        QCOMPARE(FFrm->lblRowCount->text(), count);
+    }
+
+    void typingAndClearingUpdateTheRowCount()
+    {
+        FFrm->show();
+        FFrm->mmName->clear();
+        QTest::keyClicks(FFrm->mmName, "ab");
+        QCOMPARE(FFrm->lblRowCount->text(), QString("1"));
+        QTest::keyClick(FFrm->mmName, Qt::Key_Return);
+        QCOMPARE(FFrm->lblRowCount->text(), QString("1")); // the new line is still empty and last
+        QTest::keyClicks(FFrm->mmName, "c");
+        QCOMPARE(FFrm->lblRowCount->text(), QString("2"));
+        QTest::mouseClick(FFrm->btnClean, Qt::LeftButton);
+        QCOMPARE(FFrm->mmName->toPlainText(), QString());
+        QCOMPARE(FFrm->lblRowCount->text(), QString("0"));
+    }
+
+    void importCountsAndStoresTrimmedLines()
+    {
+        const QString text = "A\n\n a \nA\n \t \n张   三\nA'B\n";
+        FFrm->show();
+        FFrm->mmName->setPlainText(text);
+        MarkList();
+        QTest::mouseClick(FFrm->btnImport, Qt::LeftButton);
+        QCOMPARE(Counters(), QStringList({"3", "2", "2"}));
+        QCOMPARE(ListCaption(), QString("已录入名单 - 共 3 个参选人"));
+        QCOMPARE(StoredTitles(), QStringList({"A", "张   三", "A'B"}));
+        QCOMPARE(FFrm->mmName->toPlainText(), text); // the box keeps its content
+        QVERIFY(DialogSeam::Shown().empty());
+
+        // Again: everything is stored already.
+        QTest::mouseClick(FFrm->btnImport, Qt::LeftButton);
+        QCOMPARE(Counters(), QStringList({"0", "5", "2"}));
+        QCOMPARE(StoredCount(), 3);
+    }
+
+    void enterPressesImportAndEscapeHides()
+    {
+        FFrm->show();
+        FFrm->mmName->setPlainText("X");
+        FFrm->btnClean->setFocus();
+        QTest::keyClick(FFrm->btnClean, Qt::Key_Return);
+        QCOMPARE(StoredTitles(), QStringList({"X"}));
+        QTest::keyClick(FFrm->mmName, Qt::Key_Escape);
+        QVERIFY(!FFrm->isVisible());
+        QCOMPARE(FFrm->mmName->toPlainText(), QString("X")); // hidden, not emptied
+        QCOMPARE(FFrm->lblSaveCount->text(), QString("1"));
+    }
+
+    void anEmptyBoxResetsTheCounters()
+    {
+        FFrm->mmName->setPlainText("A\nB");
+        FFrm->btnImportClick();
+        QCOMPARE(Counters(), QStringList({"2", "0", "0"}));
+        FFrm->btnCleanClick();
+        MarkList();
+        FFrm->btnImportClick();
+        QCOMPARE(Counters(), QStringList({"0", "0", "0"}));
+        QCOMPARE(ListCaption(), QString("已录入名单 - 共 2 个参选人")); // reloaded all the same
+        QCOMPARE(StoredCount(), 2);
+    }
+
+    // While an import runs, messages run between lines: the counters shown then are the rows stored so
+    // far, and a second press of the button starts nothing.
+    void whileImportingTheCountersAreLiveAndASecondPressIsHeldOff()
+    {
+        QStringList lines;
+        for (int i = 0; i < 3000; ++i)
+            lines << QStringLiteral("人员%1").arg(i);
+        FFrm->show();
+        FFrm->mmName->setPlainText(lines.join('\n'));
+
+        int ticks = 0;
+        int lastSeen = 0;
+        bool pressed = false;
+        std::function<void()> look = [&] {
+            if (!FFrm->Importing())
+                return;
+            ++ticks;
+            const int shown = FFrm->lblSaveCount->text().toInt();
+            QCOMPARE(shown, StoredCount());
+            lastSeen = shown;
+            QVERIFY(FFrm->mmName->isReadOnly());
+            if (!pressed && shown > 0) {
+                pressed = true;
+                QTest::mouseClick(FFrm->btnImport, Qt::LeftButton);
+                QTest::keyClick(FFrm, Qt::Key_Return);
+                FFrm->btnImportClick();
+            }
+            QTimer::singleShot(0, FFrm, look);
+        };
+        QTimer::singleShot(0, FFrm, look);
+        FFrm->btnImportClick();
+
+        QVERIFY(ticks > 1);
+        QVERIFY(pressed);
+        QVERIFY(lastSeen > 0 && lastSeen < 3000);
+        QCOMPARE(Counters(), QStringList({"3000", "0", "0"}));
+        QCOMPARE(StoredCount(), 3000);
+        QVERIFY(!FFrm->mmName->isReadOnly());
+        QVERIFY(FFrm->btnImport->isEnabled());
+    }
+
+    void aFailingDuplicateQueryEndsTheImportWithItsProgressShown()
+    {
+        FFrm->show();
+        FFrm->mmName->setPlainText(QStringList(3000, "x").join('\n').prepend("a\nb\n"));
+        // Once something is stored the table goes away, so the next duplicate check fails.
+        std::function<void()> drop = [&] {
+            if (!FFrm->Importing())
+                return;
+            if (StoredCount() > 0)
+                QVERIFY(ExecuteSQL("alter table tb_Name rename to tb_Gone"));
+            else
+                QTimer::singleShot(0, FFrm, drop);
+        };
+        QTimer::singleShot(0, FFrm, drop);
+        MarkList();
+        QTest::mouseClick(FFrm->btnImport, Qt::LeftButton);
+        QCOMPARE(ListCaption(), QString("not reloaded"));
+
+        QCOMPARE(DialogSeam::Shown().size(), size_t(1));
+        QVERIFY(DialogSeam::Shown()[0].kind == DialogSeam::TKind::Error);
+        QVERIFY2(DialogSeam::Shown()[0].text.contains("no such table"), qPrintable(DialogSeam::Shown()[0].text));
+        CloseDatabases(); // what another reader sees: the progress was committed
+        const int stored = static_cast<int>(QueryTable("select count(*) from tb_Gone")->FieldAsInteger(0));
+        QVERIFY(stored >= 1);
+        QCOMPARE(FFrm->lblSaveCount->text(), QString::number(stored));
+        QVERIFY(!FFrm->Importing());
+        QVERIFY(FFrm->btnImport->isEnabled());
+        QVERIFY(!FFrm->mmName->isReadOnly());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    NameImportFrmTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "NameImportFrmTest.moc"

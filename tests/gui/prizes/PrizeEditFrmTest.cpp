@@ -1,0 +1,438 @@
+// The prize editor over a real database and picture folder in a temporary program folder, opened from
+// a real prize list window: the plan preview, validation, adding, editing, pictures and closing.
+
+#include "core/data/LuckyHelper.h"
+#include "core/data/SqliteHelper.h"
+#include "gui/prizes/PrizeEditFrm.h"
+#include "gui/prizes/PrizeFrm.h"
+#include "gui/widgets/BaseHelper.h"
+#include "gui/widgets/DigitEdit.h"
+#include "gui/WindowFolder.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Every stored prize as "Title|AllNum|PerNum|PrizeTitle|PicName|Sort", in drawing order.
+QStringList StoredPrizes()
+{
+    QStringList rows;
+    for (auto t = QueryTable(QStringLiteral("select * from tb_Prize order by Sort")); !t->Eof(); t->Next()) {
+        QStringList cells;
+        for (const char *f : {"Title", "AllNum", "PerNum", "PrizeTitle", "PicName", "Sort"})
+            cells << t->GetFieldValByName(QString::fromLatin1(f));
+        rows << cells.join('|');
+    }
+    return rows;
+}
+
+} // namespace
+
+class PrizeEditFrmTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TWindowFolder> FDir;
+    std::unique_ptr<TFrmPrize> FFrm;
+    TfrmPrizeEdit *FEdit = nullptr;
+
+    QString PicPath(const QString &name) const { return FDir->path() + "/Data/奖品图片/" + name; }
+
+    void MakePicture(const QString &name)
+    {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::darkRed);
+        QVERIFY(image.save(PicPath(name), "PNG"));
+    }
+
+    // The prize list with its editor, created after the pictures are in place.
+    TfrmPrizeEdit &Edit()
+    {
+        if (!FFrm) {
+            FFrm = std::make_unique<TFrmPrize>();
+            FEdit = new TfrmPrizeEdit(FFrm.get());
+            FFrm->SetPrizeEditor(FEdit);
+        }
+        return *FEdit;
+    }
+
+    // Runs `whileOpen` inside the editor's modal loop started by `open`; the editor must be closed by then
+    // (or is closed afterwards, which counts as a failure).
+    void RunModal(const std::function<void()> &open, const std::function<void()> &whileOpen)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, FEdit, [&] {
+            ran = true;
+            whileOpen();
+            if (FEdit->isVisible()) {
+                FEdit->close();
+                QFAIL("the editor was still open");
+            }
+        });
+        open();
+        QVERIFY(ran);
+        QVERIFY(!FEdit->isVisible());
+    }
+
+    void Fill(const QString &title, const QString &allNum, const QString &perNum, const QString &prizeTitle = {})
+    {
+        FEdit->edtTitle->setText(title);
+        FEdit->edtAllNum->setText(allNum);
+        FEdit->edtPerNum->setText(perNum);
+        FEdit->edtPrizeTitle->setText(prizeTitle);
+    }
+
+    void ChoosePicture(const QString &name)
+    {
+        const int index = FEdit->cbbPicName->findText(name);
+        QVERIFY2(index >= 0, qPrintable(name));
+        FEdit->cbbPicName->setCurrentIndex(index);
+        Q_EMIT FEdit->cbbPicName->activated(index);
+    }
+
+    bool FieldsAreReset() const
+    {
+        return FEdit->edtTitle->text().isEmpty() && FEdit->edtAllNum->text() == "1" && FEdit->edtPerNum->text() == "1"
+               && FEdit->edtPrizeTitle->text().isEmpty() && FEdit->cbbPicName->currentIndex() == -1
+               && FEdit->imgPrize->pixmap().isNull();
+    }
+
+    QStringList GridTitles() const
+    {
+        QStringList titles;
+        for (int r = 0; r < FFrm->FVST->GetRowCount(); ++r)
+            titles << FFrm->FVST->GetCell(2, r);
+        return titles;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        FDir = std::make_unique<TWindowFolder>();
+        QCOMPARE(FDir->Problem(), QString());
+        DialogSeam::ClearShown();
+    }
+
+    void cleanup()
+    {
+        FFrm.reset(); // takes the editor with it
+        FEdit = nullptr;
+        FDir.reset();
+    }
+
+    // --- Plan preview -------------------------------------------------------------------------------
+
+    void planPreview_data()
+    {
+        QTest::addColumn<QString>("allNum");
+        QTest::addColumn<QString>("perNum");
+        QTest::addColumn<QString>("plan");
+        QTest::addColumn<QString>("message");
+        const QString invalid = QStringLiteral("设置有误");
+        QTest::newRow("10/3") << "10" << "3" << "该奖项分成 4 次抽取：前 3 次每次抽取 3 个名额，最后一次抽取 1 个名额！" << "";
+        QTest::newRow("7/5") << "7" << "5" << "该奖项分成 2 次抽取：前 1 次每次抽取 5 个名额，最后一次抽取 2 个名额！" << "";
+        QTest::newRow("10/5") << "10" << "5" << "该奖项分成 2 次抽取：每次抽取 5 名！" << "";
+        QTest::newRow("3/3") << "3" << "3" << "该奖项分成 1 次抽取：每次抽取 3 名！" << "";
+        QTest::newRow("1/1") << "1" << "1" << "该奖项分成 1 次抽取：每次抽取 1 名！" << "";
+        QTest::newRow("leading zeros") << "010" << "03"
+                                       << "该奖项分成 4 次抽取：前 3 次每次抽取 3 个名额，最后一次抽取 1 个名额！" << "";
+        QTest::newRow("largest count") << "2147483647" << "2"
+                                       << "该奖项分成 1073741824 次抽取：前 1073741823 次每次抽取 2 个名额，最后一次抽取 1 个名额！"
+                                       << "";
+        QTest::newRow("per draw 0") << "5" << "0" << invalid << "每次抽取名额不能为0！";
+        QTest::newRow("per draw 000") << "5" << "000" << invalid << "每次抽取名额不能为0！";
+        QTest::newRow("total below per draw") << "2" << "3" << invalid << "中奖名额不能小于每次抽取名额！";
+        QTest::newRow("total 0") << "0" << "1" << invalid << "中奖名额不能小于每次抽取名额！";
+        QTest::newRow("total emptied") << "" << "1" << invalid << "请输入中奖名额！";
+        QTest::newRow("per draw emptied") << "5" << "" << invalid << "请输入每次抽取名额！";
+        QTest::newRow("total pasted text") << "1O" << "1" << invalid << "中奖名额必须是 1 到 2147483647 之间的整数！";
+        QTest::newRow("total negative") << "-5" << "1" << invalid << "中奖名额必须是 1 到 2147483647 之间的整数！";
+        QTest::newRow("total too large") << "2147483648" << "1" << invalid
+                                         << "中奖名额必须是 1 到 2147483647 之间的整数！";
+        QTest::newRow("per draw too long") << "5" << "000000000000000000001x" << invalid
+                                           << "每次抽取名额必须是 1 到 2147483647 之间的整数！";
+        QTest::newRow("per draw blank") << "5" << " 1" << invalid << "每次抽取名额必须是 1 到 2147483647 之间的整数！";
+    }
+
+    void planPreview()
+    {
+        QFETCH(QString, allNum);
+        QFETCH(QString, perNum);
+        QFETCH(QString, plan);
+        QFETCH(QString, message);
+        TfrmPrizeEdit &edit = Edit();
+        QCOMPARE(edit.lblPrizeTimes->text(), QStringLiteral("暂无说明"));
+        edit.edtPerNum->setText("9"); // so that every row changes a count
+        edit.edtAllNum->setText(allNum);
+        edit.edtPerNum->setText(perNum);
+        QCOMPARE(edit.lblPrizeTimes->text(), plan);
+        QCOMPARE(edit.lblMsg->text(), message);
+    }
+
+    void typingAndSpinnersRunThePreview()
+    {
+        TfrmPrizeEdit &edit = Edit();
+        edit.show();
+        QCOMPARE(edit.ud1->Min(), 1);
+        QCOMPARE(edit.ud1->Max(), 100);
+        QCOMPARE(edit.ud2->Max(), 100);
+        edit.edtAllNum->setFocus();
+        edit.edtAllNum->selectAll();
+        QTest::keyClicks(edit.edtAllNum, "1a0");
+        QCOMPARE(edit.edtAllNum->text(), QStringLiteral("10"));
+        QTest::keyClick(edit.edtPerNum, Qt::Key_Up);
+        QTest::keyClick(edit.edtPerNum, Qt::Key_Up);
+        QCOMPARE(edit.edtPerNum->text(), QStringLiteral("3"));
+        QCOMPARE(edit.lblPrizeTimes->text(), QStringLiteral("该奖项分成 4 次抽取：前 3 次每次抽取 3 个名额，最后一次抽取 1 个名额！"));
+        edit.ud1->btnDown->click();
+        QCOMPARE(edit.edtAllNum->text(), QStringLiteral("9"));
+        QCOMPARE(edit.lblPrizeTimes->text(), QStringLiteral("该奖项分成 3 次抽取：每次抽取 3 名！"));
+    }
+
+    // --- Validation ---------------------------------------------------------------------------------
+
+    void validationStopsAtTheFirstFault_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("allNum");
+        QTest::addColumn<QString>("perNum");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        const QString noTitle = QStringLiteral("请输入奖项名称！");
+        const QString noTotal = QStringLiteral("请输入中奖名额！");
+        const QString noPer = QStringLiteral("请输入每次抽取名额！");
+        QTest::newRow("no title, before the counts") << "" << "" << "0" << noTitle << "edtTitle";
+        QTest::newRow("total empty") << "奖" << "" << "0" << noTotal << "edtAllNum";
+        QTest::newRow("total 0") << "奖" << "0" << "" << noTotal << "edtAllNum";
+        QTest::newRow("total 00") << "奖" << "00" << "1" << noTotal << "edtAllNum";
+        QTest::newRow("total pasted text") << "奖" << "abc" << "1" << noTotal << "edtAllNum";
+        QTest::newRow("total too large") << "奖" << "99999999999" << "1" << noTotal << "edtAllNum";
+        QTest::newRow("per draw empty") << "奖" << "5" << "" << noPer << "edtPerNum";
+        QTest::newRow("per draw 0") << "奖" << "5" << "0" << noPer << "edtPerNum";
+        QTest::newRow("per draw 000, never stored") << "奖" << "5" << "000" << noPer << "edtPerNum";
+        QTest::newRow("per draw text") << "奖" << "5" << "1-" << noPer << "edtPerNum";
+        QTest::newRow("total below per draw") << "奖" << "2" << "3" << "总中奖名额不能小于每次抽取名额！" << "edtAllNum";
+    }
+
+    void validationStopsAtTheFirstFault()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, allNum);
+        QFETCH(QString, perNum);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        TfrmPrizeEdit &edit = Edit();
+        edit.show();
+        edit.btnSave->setFocus();
+        Fill(title, allNum, perNum);
+        edit.btnSave->click();
+        QCOMPARE(edit.lblMsg->text(), message);
+        QVERIFY(edit.focusWidget());
+        QCOMPARE(edit.focusWidget()->objectName(), focus);
+        QVERIFY(edit.isVisible());
+        QVERIFY(StoredPrizes().isEmpty());
+        QCOMPARE(edit.edtTitle->text(), title); // the input stays
+    }
+
+    void blanksAreATitle()
+    {
+        TfrmPrizeEdit &edit = Edit();
+        Fill("  ", "1", "1");
+        edit.btnSave->click();
+        QCOMPARE(StoredPrizes(), QStringList{"  |1|1|||1"});
+    }
+
+    // --- Adding -------------------------------------------------------------------------------------
+
+    void addModeStaysOpenAndAppendsPrizes()
+    {
+        MakePicture("a.png");
+        MakePicture("b.png");
+        TfrmPrizeEdit &edit = Edit();
+        InsertPrize("'旧奖'", "1", "1", "''", "''", "4");
+        FFrm->btnRefresh->click();
+        FFrm->FVST->SelectNodeByIndex(0, true);
+
+        QStringList afterFirst;
+        RunModal([&] { FFrm->btnAdd->click(); },
+                 [&] {
+                     afterFirst << edit.btnSave->text();
+                     Fill("Bob's 一等奖", "010", "002", "it's 电视");
+                     ChoosePicture("a.png");
+                     edit.btnSave->click();
+                     afterFirst << edit.lblMsg->text() << (edit.isVisible() ? "open" : "closed")
+                                << (FieldsAreReset() ? "reset" : "kept") << QString::number(FFrm->FVST->GetRowCount());
+                     Fill("二等奖", "3", "3");
+                     ChoosePicture(QStringLiteral("不显示奖品图片"));
+                     QTest::keyClick(edit.edtTitle, Qt::Key_Return); // Enter saves
+                     afterFirst << edit.lblMsg->text();
+                     edit.close();
+                 });
+        QCOMPARE(afterFirst, (QStringList{"增加", "新增成功！", "open", "reset", "2", "新增成功！"}));
+        // Apostrophes kept, leading zeros dropped, consecutive places at the end of the list.
+        QCOMPARE(StoredPrizes(), (QStringList{"旧奖|1|1|||4", "Bob's 一等奖|10|2|it's 电视|a.png|5", "二等奖|3|3|||6"}));
+        QCOMPARE(GridTitles(), (QStringList{"旧奖", "Bob's 一等奖", "二等奖"}));
+        QCOMPARE(FFrm->FVST->FocusedRow(), -1);
+        QVERIFY(FieldsAreReset());
+    }
+
+    void aFailedInsertKeepsTheInput()
+    {
+        TfrmPrizeEdit &edit = Edit();
+        QVERIFY(ExecuteSQL("create trigger no_prizes before insert on tb_Prize begin select raise(abort, 'full'); end"));
+        Fill("一等奖", "5", "2", "电视");
+        edit.btnSave->click();
+        QCOMPARE(edit.lblMsg->text(), QStringLiteral("新增失败！"));
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Message).size(), 1);
+        QCOMPARE(edit.edtTitle->text(), QStringLiteral("一等奖"));
+        QCOMPARE(edit.edtAllNum->text(), QStringLiteral("5"));
+        QCOMPARE(edit.edtPrizeTitle->text(), QStringLiteral("电视"));
+    }
+
+    // --- Editing ------------------------------------------------------------------------------------
+
+    void editModeLoadsTheRowSavesAndCloses_data()
+    {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("修改 button") << false;
+        QTest::newRow("double click") << true;
+    }
+
+    void editModeLoadsTheRowSavesAndCloses()
+    {
+        QFETCH(bool, doubleClick);
+        MakePicture("a.png");
+        MakePicture("b.png");
+        InsertPrize("'一等奖'", "1", "1", "''", "''", "1");
+        InsertPrize("'二等奖'", "10", "3", "'手机'", "'b.png'", "2");
+        TfrmPrizeEdit &edit = Edit();
+        FFrm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FFrm.get()));
+
+        QStringList loaded;
+        auto whileOpen = [&] {
+            loaded << edit.btnSave->text() << edit.lblID->text() << edit.edtTitle->text() << edit.edtAllNum->text()
+                   << edit.edtPerNum->text() << edit.edtPrizeTitle->text() << edit.cbbPicName->currentText()
+                   << (edit.imgPrize->pixmap().isNull() ? "no picture" : "picture") << edit.lblPrizeTimes->text();
+            edit.edtTitle->setText("二等奖's");
+            edit.edtPerNum->setText("05");
+            edit.btnSave->click();
+        };
+        if (doubleClick) {
+            const QRect cell = FFrm->vst->visualRect(FFrm->vst->model()->index(1, 2));
+            // The widget double click of QtTest is the second click alone; the first one focuses the row.
+            QTest::mouseClick(FFrm->vst->viewport(), Qt::LeftButton, {}, cell.center());
+            RunModal([&] { QTest::mouseDClick(FFrm->vst->viewport(), Qt::LeftButton, {}, cell.center()); }, whileOpen);
+        } else {
+            FFrm->FVST->SelectNodeByIndex(1, true);
+            RunModal([&] { FFrm->btnEdit->click(); }, whileOpen);
+        }
+        const QString id = QueryTable("select id from tb_Prize where Sort = 2")->GetFieldValByName("id");
+        QCOMPARE(loaded, (QStringList{"修改", id, "二等奖", "10", "3", "手机", "b.png", "picture",
+                                      "该奖项分成 4 次抽取：前 3 次每次抽取 3 个名额，最后一次抽取 1 个名额！"}));
+        QCOMPARE(StoredPrizes(), (QStringList{"一等奖|1|1|||1", "二等奖's|10|5|手机|b.png|2"}));
+        QCOMPARE(GridTitles(), (QStringList{"一等奖", "二等奖's"}));
+        QCOMPARE(FFrm->FVST->FocusedRow(), -1);
+        QVERIFY(FieldsAreReset());
+    }
+
+    void aPictureNotInTheListIsDroppedOnSave()
+    {
+        MakePicture("a.png");
+        TfrmPrizeEdit &edit = Edit();
+        MakePicture("late.png"); // added after the list was read
+        const struct {
+            const char *picName;
+            bool preview;
+        } cases[] = {{"A.PNG", false}, {"late.png", true}, {"gone.png", false}};
+        for (const auto &c : cases) {
+            TGridData row;
+            const QStringList cells = {"1", "7", "奖", "2", "1", "0", "", QString::fromLatin1(c.picName), "1"};
+            for (int i = 0; i < cells.size(); ++i)
+                row.SetValue(i, cells[i]);
+            edit.InitData(&row);
+            QCOMPARE(edit.cbbPicName->currentIndex(), -1);
+            QCOMPARE(!edit.imgPrize->pixmap().isNull(), c.preview);
+            QVERIFY(edit.CheckData());
+            QCOMPARE(edit.FPicName, QStringLiteral("''"));
+        }
+        edit.InitData(nullptr); // no row: nothing changes
+        QCOMPARE(edit.edtTitle->text(), QStringLiteral("奖"));
+    }
+
+    // --- Pictures and closing -----------------------------------------------------------------------
+
+    void pictureListAndPreview()
+    {
+        MakePicture("a.png");
+        MakePicture("b.png");
+        TfrmPrizeEdit &edit = Edit();
+        QCOMPARE(edit.cbbPicName->count(), 3);
+        QCOMPARE(edit.cbbPicName->itemText(2), QStringLiteral("不显示奖品图片"));
+        QCOMPARE(edit.cbbPicName->currentIndex(), -1);
+        QStringList names = {edit.cbbPicName->itemText(0), edit.cbbPicName->itemText(1)};
+        names.sort();
+        QCOMPARE(names, (QStringList{"a.png", "b.png"}));
+
+        ChoosePicture("b.png");
+        QVERIFY(!edit.imgPrize->pixmap().isNull());
+        MakePicture("c.png");
+        edit.btnRefreshPicList->click();
+        QCOMPARE(edit.cbbPicName->count(), 4);
+        QCOMPARE(edit.cbbPicName->currentIndex(), -1);
+        QVERIFY(!edit.imgPrize->pixmap().isNull()); // the preview stays
+        ChoosePicture(QStringLiteral("不显示奖品图片"));
+        QVERIFY(edit.imgPrize->pixmap().isNull());
+    }
+
+    void everyCloseResetsTheInput_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("取消") << 0;
+        QTest::newRow("Esc") << 1;
+        QTest::newRow("title bar") << 2;
+    }
+
+    void everyCloseResetsTheInput()
+    {
+        QFETCH(int, how);
+        MakePicture("a.png");
+        TfrmPrizeEdit &edit = Edit();
+        RunModal([&] { FFrm->btnAdd->click(); },
+                 [&] {
+                     Fill("一等奖", "10", "3", "电视");
+                     ChoosePicture("a.png");
+                     if (how == 0)
+                         edit.btnCancel->click();
+                     else if (how == 1)
+                         QTest::keyClick(edit.edtPrizeTitle, Qt::Key_Escape);
+                     else
+                         edit.close();
+                 });
+        QVERIFY(FieldsAreReset());
+        QCOMPARE(edit.lblPrizeTimes->text(), QStringLiteral("该奖项分成 1 次抽取：每次抽取 1 名！"));
+        QVERIFY(StoredPrizes().isEmpty());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    InstallSqlErrorDisplay();
+    PrizeEditFrmTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "PrizeEditFrmTest.moc"

@@ -1,0 +1,773 @@
+// The display settings dialog over a real draw screen, with a real settings file and background
+// pictures in a temporary program folder: load, live saving, the picture check, colours and margins.
+
+#include "core/common/DataFolder.h"
+#include "core/common/Convert.h"
+#include "gui/draw/CuePlayer.h"
+#include "gui/widgets/DrawWidgets.h"
+#include "gui/draw/MainFrm.h"
+#include "core/settings/IniHelper.h"
+#include "gui/settings/SettingFrm.h"
+#include "core/settings/SettingLogic.h"
+#include "gui/widgets/BaseHelper.h"
+#include "gui/widgets/FormHelper.h"
+#include "gui/WindowFolder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QFile>
+#include <QFontComboBox>
+#include <QFontInfo>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString Ini = QStringLiteral("Data/Config.ini");
+const QString Missing = QStringLiteral("<missing>");
+
+QString Stored(const QString &key)
+{
+    return ReadIniString("Main", key, Missing, Ini);
+}
+
+QStringList DisplayKeyNames()
+{
+    QStringList keys;
+    for (const TDisplayKey &key : DisplayKeys)
+        keys << QString::fromLatin1(key.key);
+    return keys;
+}
+
+// The operator picks an entry of a drop-down list.
+void Choose(QComboBox *list, const QString &text)
+{
+    const int index = list->findText(text, Qt::MatchExactly);
+    QVERIFY2(index >= 0, qPrintable(text));
+    list->setCurrentIndex(index);
+    Q_EMIT list->activated(index);
+}
+
+} // namespace
+
+class SettingFrmTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TWindowFolder> FDir;
+    std::unique_ptr<TFrmMain> FFrm;
+    TfrmSetting *FDlg = nullptr;
+
+    QString Path(const QString &relative) const { return FDir->path() + '/' + relative; }
+    QString ConfigPath() const { return Path(Ini); }
+
+    QByteArray ConfigBytes() const
+    {
+        QFile file(ConfigPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Keys of the settings file in the order they stand.
+    QStringList ConfigKeys() const
+    {
+        QStringList keys;
+        for (const QByteArray &line : ConfigBytes().split('\n')) {
+            const qsizetype eq = line.indexOf('=');
+            if (eq > 0)
+                keys << QString::fromUtf8(line.left(eq));
+        }
+        return keys;
+    }
+
+    // A picture the draw screen can load, padded with zeros to exactly `bytes` (readers stop at its end).
+    void MakePicture(const QString &name, qint64 bytes = -1)
+    {
+        QImage image(64, 36, QImage::Format_RGB32);
+        image.fill(QColor(0x20, 0x40, 0x80));
+        QVERIFY(image.save(Path("Data/背景图片/" + name), "PNG"));
+        if (bytes >= 0) {
+            QFile file(Path("Data/背景图片/" + name));
+            QVERIFY(file.open(QIODevice::Append));
+            QVERIFY(file.size() <= bytes);
+            QVERIFY(file.write(QByteArray(bytes - file.size(), '\0')) >= 0);
+        }
+    }
+
+    void MakeFile(const QString &relative, const QByteArray &content)
+    {
+        QFile file(Path(relative));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+
+    TFrmMain &Frm()
+    {
+        if (!FFrm) {
+            FFrm = std::make_unique<TFrmMain>();
+            FDlg = new TfrmSetting(FFrm.get());
+            // Wired as the program entry wires them.
+            QObject::connect(FFrm.get(), &TFrmMain::settingsWindowRequested, FDlg, [this] { ShowModeless(FDlg); });
+            QObject::connect(FDlg, &TfrmSetting::displaySettingsChanged, FFrm.get(), &TFrmMain::InitSetting);
+            FDlg->SetShownColorSource([this](const QString &key) { return FFrm->ShownColor(key); });
+            FFrm->show();
+        }
+        return *FFrm;
+    }
+
+    // Opens the dialog from the draw screen's menu, as the operator does.
+    TfrmSetting &Open()
+    {
+        Frm().NSetting->trigger();
+        DialogSeam::ClearShown();
+        return *FDlg;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        FDir = std::make_unique<TWindowFolder>();
+        QCOMPARE(FDir->Problem(), QString());
+        QVERIFY(FDir->InstallCues(QFINDTESTDATA("../draw/fixtures/short.mp3")));
+    }
+
+    void cleanup()
+    {
+        FFrm.reset(); // takes the dialog with it
+        FDlg = nullptr;
+        FDir.reset();
+    }
+
+    // --- Without a window ---------------------------------------------------------------------------
+
+    void pictureSizeIsCountedInWholeKilobytesRoundedUp_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<qint64>("kb");
+        QTest::newRow("empty") << qint64(0) << qint64(0);
+        QTest::newRow("one byte") << qint64(1) << qint64(1);
+        QTest::newRow("1024") << qint64(1024) << qint64(1);
+        QTest::newRow("1025") << qint64(1025) << qint64(2);
+        QTest::newRow("204800") << qint64(204800) << qint64(200);
+        QTest::newRow("204801") << qint64(204801) << qint64(201);
+    }
+
+    void pictureSizeIsCountedInWholeKilobytesRoundedUp()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(qint64, kb);
+        MakeFile("Data/背景图片/p.jpg", QByteArray(bytes, 'x'));
+        QCOMPARE(GetPicSizeKB("p.jpg"), kb);
+        QCOMPARE(PicSizeText(kb), QString::number(kb) + " KB");
+    }
+
+    void pictureSizeOfWhatIsNoFileIsZero()
+    {
+        QVERIFY(QDir().mkpath(Path("Data/背景图片/folder.jpg")));
+        for (const QString &name : {QString(), QStringLiteral("missing.jpg"), QStringLiteral("folder.jpg")})
+            QCOMPARE(GetPicSizeKB(name), qint64(0));
+        DataFolder::SetProgramDir(FDir->path() + "/nowhere");
+        QCOMPARE(GetPicSizeKB("p.jpg"), qint64(0));
+    }
+
+    void selectingByTextTakesTheLastExactMatch_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("last of two") << "a" << -1 << 2;
+        QTest::newRow("letter case counts") << "A" << 1 << 1;
+        QTest::newRow("none equal keeps the selection") << "c" << 1 << 1;
+        QTest::newRow("none equal, none selected") << "a " << -1 << -1;
+        QTest::newRow("empty text") << "" << 0 << 0;
+    }
+
+    void selectingByTextTakesTheLastExactMatch()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, current);
+        QFETCH(int, selected);
+        QCOMPARE(SelectIndexByText({"a", "b", "a"}, text, current), selected);
+    }
+
+    void textsOfTheDialog()
+    {
+        QCOMPARE(SavedText(QTime(9, 5, 3)), QString("在 09:05:03 保存成功！ "));
+        QCOMPARE(SavedText(QTime(23, 59, 59)), QString("在 23:59:59 保存成功！ "));
+        QCOMPARE(FailureText("EConvertError", "'x' is not a valid integer value"),
+                 QString("异常类名 Exception class：EConvertError\r异常信息 Exception Information：'x' is not a valid integer value"));
+        QCOMPARE(ExceptionTypeName(EConvertError("x")), QString("EConvertError"));
+        QCOMPARE(ExceptionTypeName(std::runtime_error("x")), QString("std::runtime_error"));
+        QCOMPARE(Trim(" \t年会 　 "), QString("年会 　")); // the ideographic space is part of the title
+        QCOMPARE(FontSizeItems().first(), QString("15"));
+        QCOMPARE(FontSizeItems().last(), QString("120"));
+        QCOMPARE(FontSizeItems().size(), 106);
+    }
+
+    // Every name the lists offer is a name of the settings file that reads back as itself.
+    void colourNamesAreTheSettingsFileNames()
+    {
+        const QStringList names = ColorListNames();
+        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+        for (const QString &name : names)
+            QCOMPARE(ColorToString(StringToColor(name)), name);
+        for (const char *needed : {"clWhite", "clYellow", "clRed", "clMoneyGreen", "clBtnFace", "clNone"})
+            QVERIFY(names.contains(QString::fromLatin1(needed)));
+    }
+
+    // --- Loading ---------------------------------------------------------------------------------
+
+    void missingKeysShowTheDialogDefaultsAndTheLoadSavesNothing()
+    {
+        TfrmSetting &dlg = Open();
+        QVERIFY(dlg.isVisible());
+        QVERIFY(dlg.SettingLoadDone());
+        QVERIFY(!QFile::exists(ConfigPath())); // the load's own changes are no changes
+        QCOMPARE(dlg.edtMainTitle->text(), QString("澜岳抽奖软件"));
+        QCOMPARE(dlg.edtSubTitle->text(), QString("抽奖仪式"));
+        QCOMPARE(dlg.cbbMainTitleFontSize->currentText(), QString("30"));
+        QCOMPARE(dlg.cbbSubTitleFontSize->currentText(), QString("25"));
+        QCOMPARE(dlg.cbbLuckyFontSize->currentText(), QString("30"));
+        QCOMPARE(dlg.clrbxMainTitleFontColor->ColorText(), QString("clWhite"));
+        QCOMPARE(dlg.clrbxSubTitleFontColor->ColorText(), QString("clYellow"));
+        QCOMPARE(dlg.clrbxLuckyFontColor->ColorText(), QString("clYellow"));
+        for (QLineEdit *edit : dlg.findChildren<TDigitEdit *>())
+            QCOMPARE(edit->text(), QString("0"));
+        // 宋体 where it is installed, otherwise the family that stands in for it on screen.
+        for (QFontComboBox *fonts : {dlg.cbbMainTitleFont, dlg.cbbSubTitleFont, dlg.cbbLuckyFont})
+            QCOMPARE(fonts->currentText(),
+                     fonts->findText("宋体") >= 0 ? QString("宋体") : QFontInfo(QFont("宋体")).family());
+        QCOMPARE(dlg.lblFileSize->text(), QString("0 KB"));
+        QCOMPARE(dlg.cbbBackgroundPicList->currentIndex(), -1);
+
+        QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
+        QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
+        QCOMPARE(ConfigKeys(), DisplayKeyNames());
+        QCOMPARE(Stored("BackgroundPic"), QString());
+        QCOMPARE(Stored("MainTitleFontSize"), QString("30"));
+        QCOMPARE(Stored("SubTitleFontColor"), QString("clYellow"));
+        QCOMPARE(Stored("LuckyFont"), dlg.cbbLuckyFont->currentText());
+        QVERIFY(QRegularExpression("^在 \\d\\d:\\d\\d:\\d\\d 保存成功！ $").match(dlg.lblMsg->text()).hasMatch());
+        // The draw screen took the dialog's values.
+        QCOMPARE(Frm().lblLucky->font().pointSize(), 30);
+    }
+
+    void loadThenSaveRoundTripsTheSettingsFile()
+    {
+        MakePicture("bg.png");
+        Frm(); // the font lists come from the dialog
+        const QString fontA = FDlg->cbbMainTitleFont->itemText(0);
+        const QString fontB = FDlg->cbbMainTitleFont->itemText(FDlg->cbbMainTitleFont->count() - 1);
+        const QStringList values = {"bg.png", "年会 2024", fontA, "40", "clRed", "5", "6", "7", "8",
+                                    "抽奖", fontB, "20", "$000080FF", "1", "2", "3", "4",
+                                    fontA, "99", "clAqua"};
+        QByteArray content = "[Main]\r\n";
+        for (int i = 0; i < DisplayKeyCount; ++i)
+            content += QByteArray(DisplayKeys[i].key) + '=' + values[i].toUtf8() + "\r\n";
+        content += "PrizeSort=desc\r\n";
+        MakeFile(Ini, content);
+
+        TfrmSetting &dlg = Open();
+        QCOMPARE(dlg.cbbBackgroundPicList->currentText(), QString("bg.png"));
+        QCOMPARE(dlg.lblFileSize->text(), QString("1 KB"));
+        QCOMPARE(dlg.cbbSubTitleFont->currentText(), fontB);
+        QCOMPARE(dlg.cbbLuckyFontSize->currentText(), QString("99"));
+        QCOMPARE(dlg.edtSubTitleRight->text(), QString("4"));
+
+        QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
+        QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
+        QCOMPARE(ConfigBytes(), content);
+        QCOMPARE(Frm().lblMainTitle->text(), QString("年会 2024"));
+        QCOMPARE(Frm().lblSubTitle->textColor(), QColor(0xFF, 0x80, 0x00));
+    }
+
+    // A stored font that is not installed leaves the list as it was; the save writes what it shows.
+    void aFontThatIsNotInstalledKeepsTheSelection()
+    {
+        Frm();
+        const QString installed = FDlg->cbbMainTitleFont->itemText(1);
+        QVERIFY(WriteIniString("Main", "MainTitleFont", installed, Ini));
+        TfrmSetting &dlg = Open();
+        QCOMPARE(dlg.cbbMainTitleFont->currentText(), installed);
+        dlg.close();
+        QVERIFY(WriteIniString("Main", "MainTitleFont", "没有这种字体", Ini));
+        Open();
+        QCOMPARE(dlg.cbbMainTitleFont->currentText(), installed);
+        QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
+        QCOMPARE(Stored("MainTitleFont"), installed);
+    }
+
+    void aStoredSizeOutsideTheListLeaves15_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("above") << "121" << "15";
+        QTest::newRow("below") << "14" << "15";
+        QTest::newRow("no number") << "大" << "15";
+        QTest::newRow("with a unit") << "40pt" << "15";
+        QTest::newRow("empty") << "" << "15";
+        QTest::newRow("largest") << "120" << "120";
+    }
+
+    void aStoredSizeOutsideTheListLeaves15()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QVERIFY(WriteIniString("Main", "SubTitleFontSize", stored, Ini));
+        TfrmSetting &dlg = Open();
+        QCOMPARE(dlg.cbbSubTitleFontSize->currentText(), shown);
+        QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
+        QCOMPARE(Stored("SubTitleFontSize"), shown);
+    }
+
+    // --- Live saving -----------------------------------------------------------------------------
+
+    void typingTwoCharactersSavesAndAppliesTwice()
+    {
+        TfrmSetting &dlg = Open();
+        dlg.edtMainTitle->setFocus();
+        dlg.edtMainTitle->end(false);
+        QTest::keyClick(dlg.edtMainTitle, 'A');
+        QCOMPARE(Stored("MainTitle"), QString("澜岳抽奖软件A"));
+        QCOMPARE(Frm().lblMainTitle->text(), QString("澜岳抽奖软件A"));
+        QTest::keyClick(dlg.edtMainTitle, 'B');
+        QCOMPARE(Stored("MainTitle"), QString("澜岳抽奖软件AB"));
+        QCOMPARE(Frm().lblMainTitle->text(), QString("澜岳抽奖软件AB"));
+        QVERIFY(dlg.lblMsg->text().endsWith(" 保存成功！ "));
+        QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
+    }
+
+    void eachKindOfFieldSavesAndAppliesAtOnce()
+    {
+        TfrmSetting &dlg = Open();
+        TFrmMain &frm = Frm();
+
+        dlg.edtSubTitle->setText("  年终 抽奖  ");
+        QCOMPARE(Stored("SubTitle"), QString("年终 抽奖"));
+        QCOMPARE(dlg.edtSubTitle->text(), QString("  年终 抽奖  ")); // the edit keeps what was typed
+        QCOMPARE(frm.lblSubTitle->text(), QString("年终 抽奖"));
+
+        dlg.cbbLuckyFontSize->setCurrentIndex(dlg.cbbLuckyFontSize->findText("48"));
+        QCOMPARE(Stored("LuckyFontSize"), QString("48"));
+        QCOMPARE(frm.lblLucky->font().pointSize(), 48);
+
+        const QString family = dlg.cbbSubTitleFont->itemText(0);
+        dlg.cbbSubTitleFont->setCurrentIndex(0);
+        QCOMPARE(Stored("SubTitleFont"), family);
+        QCOMPARE(frm.lblSubTitle->font().family(), family);
+
+        dlg.clrbxLuckyFontColor->setCurrentIndex(dlg.clrbxLuckyFontColor->findText("clWhite"));
+        QCOMPARE(Stored("LuckyFontColor"), QString("clWhite"));
+        QCOMPARE(frm.lblLucky->textColor(), QColor(Qt::white));
+
+        const int top = frm.lblMainTitle->y();
+        QTest::mouseClick(dlg.ud1->btnUp, Qt::LeftButton);
+        QCOMPARE(Stored("MainTitleTop"), QString("1"));
+        QCOMPARE(frm.lblMainTitle->y(), top + 1);
+
+        dlg.edtMainTitleLeft->clear();
+        QCOMPARE(Stored("MainTitleLeft"), QString()); // an emptied margin is written empty
+        QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
+    }
+
+    // --- Background pictures ---------------------------------------------------------------------
+
+    void choosingABackgroundChecksItsSize_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("sizeText");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("200 KB exactly") << qint64(204800) << "200 KB" << true;
+        QTest::newRow("one byte more") << qint64(204801) << "201 KB" << false;
+    }
+
+    void choosingABackgroundChecksItsSize()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, sizeText);
+        QFETCH(bool, accepted);
+        MakePicture("big.png", bytes);
+        MakePicture("small.png");
+        TfrmSetting &dlg = Open();
+        const QPixmap before = Frm().imgBg->picture();
+
+        Choose(dlg.cbbBackgroundPicList, "big.png");
+        QCOMPARE(dlg.lblFileSize->text(), sizeText);
+        if (accepted) {
+            QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
+            QCOMPARE(Stored("BackgroundPic"), QString("big.png"));
+            QCOMPARE(Frm().imgBg->picture().size(), QSize(64, 36));
+            return;
+        }
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error), QStringList{"背景图片不能大于 200 KB！"});
+        QVERIFY(!QFile::exists(ConfigPath()));
+        QCOMPARE(Frm().imgBg->picture().cacheKey(), before.cacheKey());
+
+        // While it stays the current entry, every change and 应用 is refused the same way.
+        DialogSeam::ClearShown();
+        dlg.edtMainTitle->setText("新标题");
+        QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error), QStringList(2, "背景图片不能大于 200 KB！"));
+        QVERIFY(!QFile::exists(ConfigPath()));
+        QCOMPARE(Frm().lblMainTitle->text(), QString("澜岳抽奖软件"));
+
+        Choose(dlg.cbbBackgroundPicList, "small.png");
+        QCOMPARE(Stored("BackgroundPic"), QString("small.png"));
+        QCOMPARE(Stored("MainTitle"), QString("新标题"));
+        QCOMPARE(dlg.lblFileSize->text(), QString("1 KB"));
+    }
+
+    void aStoredPictureNoLongerThereIsWrittenEmpty()
+    {
+        MakePicture("a.png");
+        QVERIFY(WriteIniString("Main", "BackgroundPic", "gone.png", Ini));
+        TfrmSetting &dlg = Open();
+        QCOMPARE(dlg.cbbBackgroundPicList->currentIndex(), -1);
+        QCOMPARE(dlg.cbbBackgroundPicList->count(), 1);
+        QCOMPARE(dlg.lblFileSize->text(), QString("0 KB"));
+        dlg.edtSubTitleTop->setText("3");
+        QCOMPARE(Stored("BackgroundPic"), QString());
+
+        // After a refresh no entry is selected either, until a picture is chosen again.
+        Choose(dlg.cbbBackgroundPicList, "a.png");
+        QCOMPARE(Stored("BackgroundPic"), QString("a.png"));
+        MakePicture("b.png");
+        QTest::mouseClick(dlg.btnRefreshBackgroundPicList, Qt::LeftButton);
+        QCOMPARE(dlg.cbbBackgroundPicList->count(), 2);
+        QCOMPARE(dlg.cbbBackgroundPicList->currentIndex(), -1);
+        dlg.edtSubTitleTop->setText("4");
+        QCOMPARE(Stored("BackgroundPic"), QString());
+        QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
+    }
+
+    void aBackgroundThatIsNoPictureShowsTheTwoLineError()
+    {
+        MakeFile("Data/背景图片/bad.jpg", "not a picture");
+        TfrmSetting &dlg = Open();
+        QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
+        const QString previousMsg = dlg.lblMsg->text();
+        QVERIFY(!previousMsg.isEmpty());
+
+        Choose(dlg.cbbBackgroundPicList, "bad.jpg");
+        dlg.edtSubTitle->setText("不会显示");
+        const QStringList errors = DialogSeam::ShownTexts(DialogSeam::TKind::Error);
+        QCOMPARE(errors.size(), 2); // the choice, then the change
+        const QString prefix = "异常类名 Exception class：std::runtime_error\r异常信息 Exception Information：";
+        QVERIFY2(errors[1].startsWith(prefix), qPrintable(errors[1]));
+        QVERIFY(errors[1].mid(prefix.size()).contains("bad.jpg"));
+        QCOMPARE(errors[1].count('\r'), 1);
+        // The keys are written, but the screen keeps what it showed and the message its text.
+        QCOMPARE(Stored("BackgroundPic"), QString("bad.jpg"));
+        QCOMPARE(Stored("SubTitle"), QString("不会显示"));
+        QCOMPARE(Frm().lblSubTitle->text(), QString("抽奖仪式"));
+        QCOMPARE(dlg.lblMsg->text(), previousMsg);
+    }
+
+    // --- A settings file that cannot be written ----------------------------------------------------
+
+    void aReadOnlySettingsFileIsReportedAndTheScreenStays()
+    {
+        QVERIFY(WriteIniString("Main", "MainTitle", "旧标题", Ini));
+        QVERIFY(QFile::setPermissions(ConfigPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const QByteArray before = ConfigBytes();
+        TfrmSetting &dlg = Open();
+        QCOMPARE(Frm().lblMainTitle->text(), QString("旧标题"));
+
+        dlg.edtMainTitle->setText("新标题");
+        QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
+        const QStringList errors = DialogSeam::ShownTexts(DialogSeam::TKind::Error);
+        QCOMPARE(errors.size(), 2);
+        QVERIFY2(errors[0].contains(QDir::toNativeSeparators(ConfigPath())), qPrintable(errors[0]));
+        QVERIFY(errors[0].contains("无法写入"));
+        QCOMPARE(dlg.lblMsg->text(), QString());
+        QCOMPARE(Frm().lblMainTitle->text(), QString("旧标题"));
+        QCOMPARE(ConfigBytes(), before);
+
+        // Writable again, the next change goes through.
+        QVERIFY(QFile::setPermissions(ConfigPath(), QFile::ReadOwner | QFile::WriteOwner));
+        dlg.edtMainTitle->setText("新标题2");
+        QCOMPARE(Frm().lblMainTitle->text(), QString("新标题2"));
+        QVERIFY(!dlg.lblMsg->text().isEmpty());
+    }
+
+    void aMissingDataFolderIsReported()
+    {
+        TfrmSetting &dlg = Open();
+        QVERIFY(QDir(Path("Data")).removeRecursively());
+        dlg.edtMainTitle->setText("新标题");
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error).size(), 1);
+        QCOMPARE(dlg.lblMsg->text(), QString());
+        QCOMPARE(Frm().lblMainTitle->text(), QString("澜岳抽奖软件"));
+    }
+
+    // --- Colours -----------------------------------------------------------------------------------
+
+    void storedColoursAreShownAndWrittenBack_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QColor>("onScreen");
+        QTest::newRow("name") << "clRed" << "clRed" << QColor(Qt::red);
+        QTest::newRow("name in other case") << "CLRED" << "clRed" << QColor(Qt::red);
+        QTest::newRow("decimal of a named colour") << "255" << "clRed" << QColor(Qt::red);
+        QTest::newRow("dollar form of a named colour") << "$00FFFFFF" << "clWhite" << QColor(Qt::white);
+        QTest::newRow("colour without a name") << "$000080FF" << "$000080FF" << QColor(0xFF, 0x80, 0x00);
+        QTest::newRow("decimal without a name") << "1193046" << "$00123456" << QColor(0x56, 0x34, 0x12);
+        QTest::newRow("desktop colour") << "clBtnFace" << "clBtnFace" << ToQColor(StringToColor("clBtnFace"));
+    }
+
+    void storedColoursAreShownAndWrittenBack()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, written);
+        QFETCH(QColor, onScreen);
+        QVERIFY(WriteIniString("Main", "SubTitleFontColor", stored, Ini));
+        TfrmSetting &dlg = Open();
+        TColorBox *box = dlg.clrbxSubTitleFontColor;
+        QCOMPARE(box->currentText(), written);
+        QVERIFY(box->currentIndex() < box->OtherIndex());
+        QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
+        QCOMPARE(Stored("SubTitleFontColor"), written);
+        QCOMPARE(Frm().lblSubTitle->textColor(), onScreen);
+        // A second showing finds the colour again instead of adding it twice.
+        const int count = box->count();
+        dlg.close();
+        Open();
+        QCOMPARE(box->count(), count);
+        QCOMPARE(box->currentText(), written);
+    }
+
+    void anUnreadableColourKeepsTheScreenColourUntilOneIsPicked()
+    {
+        QVERIFY(WriteIniString("Main", "MainTitleFontColor", "金色", Ini));
+        QVERIFY(WriteIniString("Main", "SubTitle", "副标题", Ini));
+        TFrmMain &frm = Frm(); // its start fails at that colour: the sub-title is not applied
+        QCOMPARE(frm.lblSubTitle->text(), QString());
+        const QColor shown = frm.lblMainTitle->textColor();
+
+        TfrmSetting &dlg = Open();
+        QCOMPARE(dlg.clrbxMainTitleFontColor->currentIndex(), -1);
+        QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
+        QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
+        QCOMPARE(frm.lblMainTitle->textColor(), shown);
+        QCOMPARE(frm.lblSubTitle->text(), QString("副标题")); // the rest applies now
+        QCOMPARE(ToQColor(StringToColor(Stored("MainTitleFontColor"))), shown);
+        QCOMPARE(dlg.clrbxMainTitleFontColor->currentIndex(), -1);
+
+        dlg.clrbxMainTitleFontColor->setCurrentIndex(dlg.clrbxMainTitleFontColor->findText("clYellow"));
+        QCOMPARE(Stored("MainTitleFontColor"), QString("clYellow"));
+        QCOMPARE(frm.lblMainTitle->textColor(), QColor(Qt::yellow));
+    }
+
+    void theLastEntryPicksAnyColour_data()
+    {
+        QTest::addColumn<QColor>("picked"); // invalid: the dialog is cancelled
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("newEntry");
+        QTest::newRow("without a name") << QColor(0xFF, 0x80, 0x00) << "$000080FF" << true;
+        QTest::newRow("with a name") << QColor(Qt::white) << "clWhite" << false;
+        QTest::newRow("cancelled") << QColor() << "clYellow" << false;
+    }
+
+    void theLastEntryPicksAnyColour()
+    {
+        QFETCH(QColor, picked);
+        QFETCH(QString, written);
+        QFETCH(bool, newEntry);
+        TfrmSetting &dlg = Open();
+        TColorBox *box = dlg.clrbxLuckyFontColor;
+        const int count = box->count();
+        QColor offered;
+        QTimer::singleShot(0, this, [&] {
+            auto *colors = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+            QVERIFY(colors);
+            offered = colors->currentColor();
+            if (picked.isValid()) {
+                colors->setCurrentColor(picked);
+                colors->accept();
+            } else {
+                colors->reject();
+            }
+        });
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_End); // the keyboard's way to the last entry
+        QCOMPARE(offered, QColor(Qt::yellow)); // the dialog starts from the current colour
+        QCOMPARE(box->currentText(), written);
+        QCOMPARE(box->count(), count + (newEntry ? 1 : 0));
+        QCOMPARE(box->itemText(box->count() - 1), QString("其他颜色…"));
+        if (picked.isValid()) {
+            QCOMPARE(Stored("LuckyFontColor"), written);
+            QCOMPARE(Frm().lblLucky->textColor(), picked);
+        } else {
+            QVERIFY(!QFile::exists(ConfigPath())); // nothing changed, nothing saved
+        }
+    }
+
+    // --- Margins -----------------------------------------------------------------------------------
+
+    void spinnersAreBoundToTheEditAtTheirLeft()
+    {
+        TfrmSetting &dlg = Open();
+        const std::pair<TUpDown *, TDigitEdit *> pairs[] = {
+            {dlg.ud1, dlg.edtMainTitleTop}, {dlg.ud2, dlg.edtMainTitleBottom}, {dlg.ud3, dlg.edtMainTitleLeft},
+            {dlg.ud4, dlg.edtMainTitleRight}, {dlg.ud5, dlg.edtSubTitleTop}, {dlg.ud6, dlg.edtSubTitleBottom},
+            {dlg.ud7, dlg.edtSubTitleLeft}, {dlg.ud8, dlg.edtSubTitleRight}};
+        for (const auto &[spinner, edit] : pairs) {
+            QCOMPARE(spinner->Associate(), edit);
+            QCOMPARE(spinner->parentWidget(), edit->parentWidget());
+            QCOMPARE(spinner->x(), edit->geometry().right() + 1);
+            QCOMPARE(spinner->Min(), 0);
+            QCOMPARE(spinner->Max(), 70);
+        }
+    }
+
+    void spinnerStepsStayWithinTheRange_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("up") << "0" << int(Qt::Key_Up) << "1";
+        QTest::newRow("up at the top") << "70" << int(Qt::Key_Up) << "70";
+        QTest::newRow("down at the bottom") << "0" << int(Qt::Key_Down) << "0";
+        QTest::newRow("down from beyond the top") << "95" << int(Qt::Key_Down) << "69";
+        QTest::newRow("up from empty") << "" << int(Qt::Key_Up) << "1";
+    }
+
+    void spinnerStepsStayWithinTheRange()
+    {
+        QFETCH(QString, start);
+        QFETCH(int, key);
+        QFETCH(QString, result);
+        TfrmSetting &dlg = Open();
+        dlg.edtSubTitleBottom->setText("5");
+        dlg.edtSubTitleBottom->setText(start);
+        QCOMPARE(Stored("SubTitleBottom"), start); // beyond 70 is written as it stands
+        QTest::keyClick(dlg.edtSubTitleBottom, Qt::Key(key));
+        QCOMPARE(dlg.edtSubTitleBottom->text(), result);
+        QCOMPARE(Stored("SubTitleBottom"), result);
+        // The spinner's buttons step the same way.
+        QTest::mouseClick(dlg.ud6->btnDown, Qt::LeftButton);
+        QCOMPARE(dlg.edtSubTitleBottom->text(), QString::number(std::max(0, result.toInt() - 1)));
+    }
+
+    void marginEditsTakeOnlyDigits()
+    {
+        TfrmSetting &dlg = Open();
+        TDigitEdit *edit = dlg.edtMainTitleRight;
+        edit->setFocus();
+        edit->end(false);
+        QTest::keyClicks(edit, "1a -2.");
+        QCOMPARE(edit->text(), QString("012"));
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), QString("01"));
+        QCOMPARE(Stored("MainTitleRight"), QString("01"));
+
+        QGuiApplication::clipboard()->setText("x3,4y");
+        QTest::keySequence(edit, QKeySequence::Paste);
+        QCOMPARE(edit->text(), QString("0134"));
+
+        // The context menu's paste goes through the same filter.
+        QGuiApplication::clipboard()->setText("第5排");
+        edit->selectAll();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(edit, &menuEvent);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction *paste = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text().startsWith(QCoreApplication::translate("QLineEdit", "&Paste")))
+                paste = action;
+        QVERIFY(paste);
+        paste->trigger();
+        menu->close();
+        QCOMPARE(edit->text(), QString("5"));
+
+        edit->selectAll();
+        QInputMethodEvent commit;
+        commit.setCommitString("５六7");
+        QApplication::sendEvent(edit, &commit);
+        QCOMPARE(edit->text(), QString("7"));
+        QCOMPARE(Stored("MainTitleRight"), QString("7"));
+
+        // Text the program sets is taken as it is: a stored negative margin shows unchanged.
+        QVERIFY(WriteIniString("Main", "SubTitleLeft", "-20", Ini));
+        dlg.close();
+        Open();
+        QCOMPARE(dlg.edtSubTitleLeft->text(), QString("-20"));
+    }
+
+    // --- Window ----------------------------------------------------------------------------------------
+
+    void tabOrderFollowsTheGroups()
+    {
+        TfrmSetting &dlg = Open();
+        QStringList order;
+        QWidget *w = dlg.edtMainTitle;
+        do {
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible()) // as Tab moves
+                order << w->objectName();
+            w = w->nextInFocusChain();
+        } while (w != dlg.edtMainTitle);
+        QCOMPARE(order.join(' '), (QStringList{
+                            "edtMainTitle", "cbbMainTitleFont", "cbbMainTitleFontSize", "clrbxMainTitleFontColor",
+                            "edtMainTitleTop", "edtMainTitleBottom", "edtMainTitleLeft", "edtMainTitleRight",
+                            "edtSubTitle", "cbbSubTitleFont", "cbbSubTitleFontSize", "clrbxSubTitleFontColor",
+                            "edtSubTitleTop", "edtSubTitleBottom", "edtSubTitleLeft", "edtSubTitleRight",
+                            "cbbLuckyFont", "cbbLuckyFontSize", "clrbxLuckyFontColor", "btnSave", "btnCancel",
+                            "cbbBackgroundPicList", "btnRefreshBackgroundPicList", "btnOpenBackgroundFolder"}
+                                      .join(' ')));
+    }
+
+    void enterAppliesAndEscapeCloses()
+    {
+        TfrmSetting &dlg = Open();
+        QCOMPARE(dlg.windowTitle(), QString("系统设置"));
+        QVERIFY(!dlg.isModal());
+        QCOMPARE(dlg.size(), QSize(542, 458));
+        QTest::keyClick(dlg.edtMainTitle, Qt::Key_Return);
+        QVERIFY(QFile::exists(ConfigPath()));
+        QVERIFY(!dlg.lblMsg->text().isEmpty());
+        QTest::keyClick(dlg.cbbLuckyFontSize, Qt::Key_Escape);
+        QVERIFY(!dlg.isVisible());
+        Open();
+        QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
+        QVERIFY(!dlg.isVisible());
+    }
+
+    // The dialog keeps its state while hidden; each showing reloads from the file.
+    void eachShowingReloads()
+    {
+        TfrmSetting &dlg = Open();
+        dlg.edtMainTitle->setText("第一次");
+        const QString saved = dlg.lblMsg->text();
+        dlg.close();
+        QVERIFY(WriteIniString("Main", "MainTitle", "别处改的", Ini));
+        QCOMPARE(dlg.edtMainTitle->text(), QString("第一次"));
+        Open();
+        QCOMPARE(dlg.edtMainTitle->text(), QString("别处改的"));
+        QCOMPARE(dlg.lblMsg->text(), saved);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // Every start of the draw screen writes the desktop shortcut: keep it off the real desktop.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    SelectMediaBackend();
+    QApplication app(argc, argv);
+    SettingFrmTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "SettingFrmTest.moc"
