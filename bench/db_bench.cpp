@@ -42,7 +42,7 @@ void Fresh(const QString &dir)
 void ReusedConnection(const QString &dir)
 {
     Fresh(dir);
-    InsertPrize("'一等奖'", "1", "1", "''", "''", "1");
+    InsertPrize("一等奖", 1, 1, "", "", 1);
     auto queryAndUpdate = [] {
         QueryTable("select Title from tb_Prize where id = 1");
         ExecuteSQL(SqlText({" update tb_Prize set", " AllNum = AllNum + 1", " where id=1"}));
@@ -74,7 +74,7 @@ void BatchInsert(const QString &dir)
         for (int i = 0; i < rows; ++i) {
             const QString title = QStringLiteral("员工%1").arg(i, 5, 10, QChar('0'));
             if (!NameExists(title))
-                InsertName(QuotedStr(title));
+                InsertName(title);
             batch.RowDone();
         }
     });
@@ -110,9 +110,9 @@ void Indexes(const QString &dir)
     {
         TSQLiteBatch batch;
         for (int p = 1; p <= 50; ++p)
-            InsertPrize(QuotedStr(QStringLiteral("奖项%1").arg(p)), "100", "10", "''", "''", QString::number(p));
+            InsertPrize(QStringLiteral("奖项%1").arg(p), 100, 10, "", "", p);
         for (int i = 0; i < 100000; ++i) {
-            InsertName(QuotedStr(QStringLiteral("员工%1").arg(i, 6, 10, QChar('0'))));
+            InsertName(QStringLiteral("员工%1").arg(i, 6, 10, QChar('0')));
             batch.RowDone();
         }
     }

@@ -69,11 +69,11 @@ int main(int argc, char *argv[])
     PrepareBenchProgramFolder(dir);
 
     for (int p = 1; p <= 50; ++p)
-        InsertPrize(QuotedStr(QStringLiteral("奖项%1").arg(p)), "200", "100", "''", "''", QString::number(p));
+        InsertPrize(QStringLiteral("奖项%1").arg(p), 200, 100, "", "", p);
     {
         TSQLiteBatch batch;
         for (int i = 0; i < 100000; ++i) {
-            InsertName(QuotedStr(QStringLiteral("员工%1").arg(i, 6, 10, QChar('0'))));
+            InsertName(QStringLiteral("员工%1").arg(i, 6, 10, QChar('0')));
             batch.RowDone();
         }
     }

@@ -91,7 +91,7 @@ void StoreParticipants(int count)
 {
     TSQLiteBatch batch;
     for (int i = 0; i < count; ++i) {
-        InsertName(QuotedStr(QStringLiteral("员工%1").arg(i, 5, 10, QChar('0'))));
+        InsertName(QStringLiteral("员工%1").arg(i, 5, 10, QChar('0')));
         batch.RowDone();
     }
 }
@@ -150,7 +150,7 @@ int main(int argc, char *argv[])
                 continue;
             }
             CloseDatabases();
-            if (InsertName(QuotedStr(name)))
+            if (InsertName(name))
                 ++perOperationCounts.Saved;
         }
     });

@@ -28,13 +28,12 @@ int main(int argc, char *argv[])
     {
         TSQLiteBatch batch;
         for (int i = 1; i <= prizes; ++i) {
-            InsertPrize(QuotedStr(QStringLiteral("第 %1 个奖项").arg(i)), QStringLiteral("10"), QStringLiteral("3"),
-                        QuotedStr(QStringLiteral("奖品 %1").arg(i)), QuotedStr(QStringLiteral("pic%1.jpg").arg(i)),
-                        QString::number(i));
+            InsertPrize(QStringLiteral("第 %1 个奖项").arg(i), 10, 3, QStringLiteral("奖品 %1").arg(i),
+                        QStringLiteral("pic%1.jpg").arg(i), i);
             batch.RowDone();
         }
         for (int i = 1; i <= people; ++i) {
-            InsertName(QuotedStr(QStringLiteral("参与者%1").arg(i)));
+            InsertName(QStringLiteral("参与者%1").arg(i));
             batch.RowDone();
         }
     }

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     bool stored = false;
     try {
-        stored = InsertName(QuotedStr(text));
+        stored = InsertName(text);
     } catch (const ESQLiteException &e) {
         FUZZ_CHECK(!e.Message().isEmpty());
     }

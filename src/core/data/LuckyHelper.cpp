@@ -4,30 +4,40 @@
 
 using S = QString;
 
-bool InsertPrize(const QString &title, const QString &allNum, const QString &perNum, const QString &prizeTitle,
-                 const QString &picName, const QString &sort)
+namespace {
+
+QString N(qint64 value)
+{
+    return QString::number(value);
+}
+
+} // namespace
+
+bool InsertPrize(const QString &title, int allNum, int perNum, const QString &prizeTitle, const QString &picName,
+                 int sort)
 {
     return ExecuteSQL(SqlText({S(" insert into tb_Prize(Title,AllNum,PerNum,PrizeTitle,PicName,Sort)"),
-                               S("values(") + title + ',' + allNum + ',' + perNum + ',' + prizeTitle + ',' + picName +
-                                   ',' + sort + ')'}));
+                               S("values(") + QuotedStr(title) + ',' + N(allNum) + ',' + N(perNum) + ',' +
+                                   QuotedStr(prizeTitle) + ',' + QuotedStr(picName) + ',' + N(sort) + ')'}));
 }
 
-bool UpdatePrize(const QString &id, const QString &title, const QString &allNum, const QString &perNum,
-                 const QString &prizeTitle, const QString &picName)
+bool UpdatePrize(qint64 id, const QString &title, int allNum, int perNum, const QString &prizeTitle,
+                 const QString &picName)
 {
-    return ExecuteSQL(SqlText({S(" update tb_Prize set"), S(" Title = ") + title + S(",  AllNum =") + allNum + ',',
-                               S(" PerNum = ") + perNum + ',',
-                               S(" PrizeTitle=") + prizeTitle + S(", PicName= ") + picName, S(" where id=") + id}));
+    return ExecuteSQL(SqlText({S(" update tb_Prize set"), S(" Title = ") + QuotedStr(title) + S(",  AllNum =") + N(allNum) + ',',
+                               S(" PerNum = ") + N(perNum) + ',',
+                               S(" PrizeTitle=") + QuotedStr(prizeTitle) + S(", PicName= ") + QuotedStr(picName),
+                               S(" where id=") + N(id)}));
 }
 
-bool DeletePrize(const QString &id)
+bool DeletePrize(qint64 id)
 {
-    return ExecuteSQL(SqlText({S(" delete from tb_Prize "), S(" where id =") + id}));
+    return ExecuteSQL(SqlText({S(" delete from tb_Prize "), S(" where id =") + N(id)}));
 }
 
-bool ClearPrizeWinners(const QString &id)
+bool ClearPrizeWinners(qint64 id)
 {
-    return ExecuteSQL(SqlText({S(" update tb_Name "), S(" set PrizeID = null "), S(" where PrizeID =") + id}));
+    return ExecuteSQL(SqlText({S(" update tb_Name "), S(" set PrizeID = null "), S(" where PrizeID =") + N(id)}));
 }
 
 bool DeleteAllPrizes()
@@ -40,19 +50,19 @@ bool NameExists(const QString &title)
     return RecordExists(S("tb_Name"), S("Title"), title, true);
 }
 
-bool InsertName(const QString &quotedTitle)
+bool InsertName(const QString &title)
 {
-    return ExecuteSQL(SqlText({S(" insert into tb_Name(Title) "), S(" values(") + quotedTitle + ')'}));
+    return ExecuteSQL(SqlText({S(" insert into tb_Name(Title) "), S(" values(") + QuotedStr(title) + ')'}));
 }
 
-bool UpdateName(const QString &id, const QString &quotedTitle)
+bool UpdateName(qint64 id, const QString &title)
 {
-    return ExecuteSQL(SqlText({S(" update tb_Name set "), S(" Title =") + quotedTitle, S(" where id =") + id}));
+    return ExecuteSQL(SqlText({S(" update tb_Name set "), S(" Title =") + QuotedStr(title), S(" where id =") + N(id)}));
 }
 
-bool DeleteName(const QString &id)
+bool DeleteName(qint64 id)
 {
-    return ExecuteSQL(SqlText({S(" delete from tb_Name "), S(" where id =") + id}));
+    return ExecuteSQL(SqlText({S(" delete from tb_Name "), S(" where id =") + N(id)}));
 }
 
 bool DeleteAllNames()

@@ -1,27 +1,24 @@
 #pragma once
 // Prize and participant record operations on Data/Data.dll. The statements are built exactly as the
 // callers expect them; each write returns ExecuteSQL's result (false after its error text was shown).
-//
-// Quoting: Title, PrizeTitle and PicName of the prize operations and the title of InsertName and
-// UpdateName arrive as quoted literals (QuotedStr); ids and counts arrive as bare decimal integers.
-// NameExists takes its text plain and quotes it itself.
+// Texts arrive plain and are quoted here; ids and counts are numbers.
 
 #include <QString>
 
 #include <vector>
 
-bool InsertPrize(const QString &title, const QString &allNum, const QString &perNum, const QString &prizeTitle,
-                 const QString &picName, const QString &sort);
-bool UpdatePrize(const QString &id, const QString &title, const QString &allNum, const QString &perNum,
-                 const QString &prizeTitle, const QString &picName);
-bool DeletePrize(const QString &id);
-bool ClearPrizeWinners(const QString &id);
+bool InsertPrize(const QString &title, int allNum, int perNum, const QString &prizeTitle, const QString &picName,
+                 int sort);
+bool UpdatePrize(qint64 id, const QString &title, int allNum, int perNum, const QString &prizeTitle,
+                 const QString &picName);
+bool DeletePrize(qint64 id);
+bool ClearPrizeWinners(qint64 id);
 bool DeleteAllPrizes();
 
 bool NameExists(const QString &title);
-bool InsertName(const QString &quotedTitle);
-bool UpdateName(const QString &id, const QString &quotedTitle);
-bool DeleteName(const QString &id);
+bool InsertName(const QString &title);
+bool UpdateName(qint64 id, const QString &title);
+bool DeleteName(qint64 id);
 bool DeleteAllNames();
 bool ClearAllWinners();
 

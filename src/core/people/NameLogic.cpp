@@ -103,10 +103,10 @@ void ImportLines(const QStringList &lines, TImportCounts &counts, const std::fun
         } else if (!IsStorableText(name)) {
             // A line no statement can hold (a NUL from a binary paste) would fail the duplicate query and
             // end the whole import; it fails as its insert instead, which shows why, and counts nowhere.
-            InsertName(QuotedStr(name));
+            InsertName(name);
         } else if (NameExists(name)) {
             ++counts.Repeated;
-        } else if (InsertName(QuotedStr(name))) {
+        } else if (InsertName(name)) {
             ++counts.Saved;
             batch.RowDone();
         }
@@ -120,7 +120,7 @@ void GenerateNumbers(const TNumberRun &run, TNumberCounts &counts, const std::fu
     // A prefix or suffix no statement can hold would fail every number: its insert shows why, once.
     // (Only the digits differ from number to number, so the first text tells for all.)
     if (const QString first = GeneratedText(run.Prefix, run.Start, run.Width, run.Suffix); !IsStorableText(first)) {
-        InsertName(QuotedStr(first));
+        InsertName(first);
         return;
     }
     TSQLiteBatch batch;
@@ -132,7 +132,7 @@ void GenerateNumbers(const TNumberRun &run, TNumberCounts &counts, const std::fu
             ++counts.Repeated;
         } else if (IsExcluded(text, run.RemoveOn, run.RemoveStr)) {
             ++counts.Removed;
-        } else if (InsertName(QuotedStr(text))) {
+        } else if (InsertName(text)) {
             ++counts.Saved;
             batch.RowDone();
         }

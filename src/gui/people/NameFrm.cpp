@@ -152,13 +152,12 @@ void TfrmName::vstNewText(int row, int column, const QString &text)
         return;
     }
     const QString id = FVST->GetCell(ColId, row);
-    const QString quoted = QuotedStr(text);
     if (id.isEmpty()) {
-        InsertName(quoted);
+        InsertName(text);
         ShowNameList(false);
         FVST->SelectLastNode();
     } else {
-        UpdateName(id, quoted);
+        UpdateName(id.toLongLong(), text);
         ShowNameList(false);
     }
 }
@@ -198,7 +197,7 @@ void TfrmName::btnDeleteClick()
         return;
     // A row added with "新增" and never saved has no id: there is nothing to delete, the reload drops it.
     if (!id.isEmpty())
-        DeleteName(id);
+        DeleteName(id.toLongLong());
     ShowNameList(false);
 }
 

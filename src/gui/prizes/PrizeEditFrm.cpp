@@ -272,16 +272,17 @@ void TfrmPrizeEdit::edtAllNumChange()
 
 // --- Operations -------------------------------------------------------------------------------------
 
-void TfrmPrizeEdit::InitData(PGridData row)
+void TfrmPrizeEdit::InitData(const TPrizeRow *prize)
 {
-    if (!row)
+    if (!prize)
         return;
-    lblID->setText(row->Value(1));
-    edtTitle->setText(row->Value(2));
-    SetTextIfChanged(edtAllNum, row->Value(3));
-    SetTextIfChanged(edtPerNum, row->Value(4));
-    edtPrizeTitle->setText(row->Value(6));
-    const QString picName = row->Value(7);
+    Fid = prize->id;
+    lblID->setText(QString::number(Fid));
+    edtTitle->setText(prize->title);
+    SetTextIfChanged(edtAllNum, prize->allNum);
+    SetTextIfChanged(edtPerNum, prize->perNum);
+    edtPrizeTitle->setText(prize->prizeTitle);
+    const QString picName = prize->picName;
     int found = -1;
     for (int i = 0; i < cbbPicName->count() && found < 0; ++i) {
         if (cbbPicName->itemText(i) == picName) // letter case counts
@@ -330,25 +331,24 @@ bool TfrmPrizeEdit::CheckData()
         return false;
     };
 
-    Fid = lblID->text();
-    FTitle = QuotedStr(edtTitle->text());
-    if (FTitle == QStringLiteral("''"))
+    FTitle = edtTitle->text();
+    if (FTitle.isEmpty())
         return refuse(QStringLiteral("请输入奖项名称！"), edtTitle);
     // A count is a whole number from 1 up; what goes into the statement is its plain decimal form, so
     // leading zeros are dropped and no text of zeros can pass as a count.
     const std::optional<int> allNum = CountValue(edtAllNum->text());
     if (!allNum || *allNum == 0)
         return refuse(QStringLiteral("请输入中奖名额！"), edtAllNum);
-    FAllNum = QString::number(*allNum);
+    FAllNum = *allNum;
     const std::optional<int> perNum = CountValue(edtPerNum->text());
     if (!perNum || *perNum == 0)
         return refuse(QStringLiteral("请输入每次抽取名额！"), edtPerNum);
-    FPerNum = QString::number(*perNum);
+    FPerNum = *perNum;
     if (*allNum < *perNum)
         return refuse(QStringLiteral("总中奖名额不能小于每次抽取名额！"), edtAllNum);
-    FPrizeTitle = QuotedStr(edtPrizeTitle->text());
-    FPicName = cbbPicName->currentText() == NoPicture ? QStringLiteral("''") : QuotedStr(cbbPicName->currentText());
-    FSort = QString::number(GetNextValue(QStringLiteral("tb_Prize"), QStringLiteral("Sort")));
+    FPrizeTitle = edtPrizeTitle->text();
+    FPicName = cbbPicName->currentText() == NoPicture ? QString() : cbbPicName->currentText();
+    FSort = GetNextValue(QStringLiteral("tb_Prize"), QStringLiteral("Sort"));
     return true;
 }
 

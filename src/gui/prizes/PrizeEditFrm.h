@@ -2,9 +2,9 @@
 // The window "编辑奖项": the modal editor of one prize, in add or edit mode. It is created once at start
 // and shown from the prize list, whose grid it refills after every save.
 
-#include "core/grid/GridLogic.h"
-
+#include "core/data/LuckyHelper.h"
 #include "gui/widgets/ChildWindow.h"
+
 #include <QString>
 
 #include <optional>
@@ -40,8 +40,8 @@ public:
     void SetMode(TMode mode);
     TMode Mode() const { return FMode; }
 
-    // Fills the fields from a row of the prize list (cells 1 to 7); nothing without a row.
-    void InitData(PGridData row);
+    // Fills the fields from a prize of the list; nothing without one.
+    void InitData(const TPrizeRow *prize);
 
     // Handlers, public so the program's tests can drive them as the operator does.
     void FormClose();
@@ -56,8 +56,15 @@ public:
     // when the input is refused.
     bool CheckData();
 
-    // The fields as CheckData collected them, ready for a statement.
-    QString Fid, FTitle, FAllNum, FPerNum, FPrizeTitle, FPicName, FSort;
+    // The fields as CheckData collected them, ready for a statement. Fid is the prize loaded last (0
+    // until one was), shown in the hidden label lblID.
+    qint64 Fid = 0;
+    QString FTitle;
+    int FAllNum = 0;
+    int FPerNum = 0;
+    QString FPrizeTitle;
+    QString FPicName; // empty for no picture
+    int FSort = 0;
 
     // Controls, named as the operator's tools and the tests know them.
     QLabel *imgPrize;

@@ -50,6 +50,13 @@ constexpr int CellId = 1;
 constexpr int CellTitle = 2;
 constexpr int CellSort = 8;
 
+// The prize a grid row shows, in the cell order above.
+TPrizeRow PrizeOfRow(const TGridData &row)
+{
+    return {row.Value(CellId).toLongLong(), row.Value(2), row.Value(3), row.Value(4), row.Value(5), row.Value(6),
+            row.Value(7), row.Value(CellSort)};
+}
+
 // Two writes that stand or fall together: a prize is never deleted while winners still point at it.
 // Commits only when both succeeded; otherwise the first one is undone.
 bool BothOrNeither(const std::function<bool()> &first, const std::function<bool()> &second)
@@ -310,7 +317,10 @@ void TFrmPrize::btnEditClick()
     const int row = FVST->FocusedRow();
     if (row < 0 || !FFrmPrizeEdit)
         return;
-    FFrmPrizeEdit->InitData(FVST->Row(row));
+    if (const PGridData cells = FVST->Row(row)) {
+        const TPrizeRow prize = PrizeOfRow(*cells);
+        FFrmPrizeEdit->InitData(&prize);
+    }
     FFrmPrizeEdit->SetMode(TfrmPrizeEdit::TMode::Edit);
     FFrmPrizeEdit->exec();
 }
@@ -325,7 +335,7 @@ void TFrmPrize::btnDeleteClick()
     const int row = FVST->FocusedRow();
     if (row < 0)
         return;
-    const QString id = FVST->GetCell(CellId, row);
+    const qint64 id = FVST->GetCell(CellId, row).toLongLong();
     if (!ShowConfirm(QStringLiteral("删除奖项的同时删除该奖项的中奖记录，且不能恢复，是否确定删除：")
                      + FVST->GetCell(CellTitle, row) + QStringLiteral(" ？")))
         return;

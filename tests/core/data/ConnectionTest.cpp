@@ -79,7 +79,7 @@ TEST_F(Connection, NothingIsWrittenIntoARemovedFile)
     ASSERT_TRUE(QFile::remove(DbPath()));
 
     // The path now holds a new, empty database: the write fails visibly instead of vanishing.
-    EXPECT_FALSE(InsertName("'b'"));
+    EXPECT_FALSE(InsertName("b"));
     ASSERT_EQ(FShownErrors.size(), 1);
     EXPECT_TRUE(FShownErrors[0].endsWith("no such table: tb_Name")) << FShownErrors[0].toStdString();
 }
@@ -90,7 +90,7 @@ TEST_F(Connection, BatchCommitsInChunksAndAtItsEnd)
     {
         TSQLiteBatch batch(DataFolder::DatabaseFile, 500);
         for (int i = 0; i < 1200; ++i) {
-            ASSERT_TRUE(InsertName(QuotedStr(QString::number(i))));
+            ASSERT_TRUE(InsertName(QString::number(i)));
             batch.RowDone();
             if (i == 1099) {
                 EXPECT_EQ(RawCount("tb_Name"), 1000); // two chunks are already safe on disk
@@ -105,13 +105,13 @@ TEST_F(Connection, BatchRollbackDropsTheOpenChunkOnly)
 {
     Provision();
     TSQLiteBatch batch(DataFolder::DatabaseFile, 2);
-    InsertName("'a'");
-    InsertName("'b'");
+    InsertName("a");
+    InsertName("b");
     batch.Commit();
-    InsertName("'c'");
+    InsertName("c");
     EXPECT_TRUE(NameExists("c")); // the batch sees its own rows
     batch.Rollback();
-    InsertName("'d'");
+    InsertName("d");
     EXPECT_TRUE(batch.Commit());
     EXPECT_EQ(Column("select Title from tb_Name order by id"), (QStringList{"a", "b", "d"}));
 }
@@ -121,8 +121,8 @@ TEST_F(Connection, BatchKeepsWhatWasDoneBeforeAnErrorEndedTheLoop)
     Provision();
     try {
         TSQLiteBatch batch;
-        InsertName("'a'");
-        InsertName("'b'");
+        InsertName("a");
+        InsertName("b");
         QueryTable("select * from tb_Missing"); // raises, as a failing duplicate check would
     } catch (const ESQLiteException &) {
     }
@@ -134,21 +134,21 @@ TEST_F(Connection, NestedBatchKeepsItsOwnWorkApartFromTheOuterOne)
     Provision();
     {
         TSQLiteBatch outer; // an import, say
-        InsertName("'a'");
+        InsertName("a");
         {
             TSQLiteBatch inner; // a stop that could not record all its names
-            InsertName("'b'");
+            InsertName("b");
             inner.Rollback();
         }
         EXPECT_EQ(RawCount("tb_Name"), 0); // the outer batch has not committed yet
         {
             TSQLiteBatch inner; // a stop recorded in full is saved at once
-            InsertName("'c'");
+            InsertName("c");
             EXPECT_TRUE(inner.Commit());
             EXPECT_EQ(RawCount("tb_Name"), 2);
-            InsertName("'d'"); // more work after its commit, kept at its end
+            InsertName("d"); // more work after its commit, kept at its end
         }
-        InsertName("'e'");
+        InsertName("e");
         outer.RowDone(); // the outer batch goes on as before
     }
     EXPECT_EQ(Column("select Title from tb_Name order by id"), QStringList({"a", "c", "d", "e"}));
@@ -159,9 +159,9 @@ TEST_F(Connection, StatementErrorInsideABatchKeepsTheOtherRows)
     Provision();
     {
         TSQLiteBatch batch;
-        InsertName("'a'");
+        InsertName("a");
         EXPECT_FALSE(ExecuteSQL("insert into tb_Missing values(1)"));
-        InsertName("'b'");
+        InsertName("b");
     }
     EXPECT_EQ(FShownErrors.size(), 1);
     EXPECT_EQ(RawCount("tb_Name"), 2);
@@ -174,11 +174,11 @@ TEST_F(Connection, BatchThatCannotTakeTheLockLetsEachOperationReportItself)
     ASSERT_EQ(RawExec(other, "begin exclusive"), SQLITE_OK);
     {
         TSQLiteBatch batch;
-        EXPECT_FALSE(InsertName("'a'"));
+        EXPECT_FALSE(InsertName("a"));
     }
     ASSERT_EQ(FShownErrors.size(), 1);
     EXPECT_TRUE(FShownErrors[0].contains("Error [5]")) << FShownErrors[0].toStdString();
     RawExec(other, "rollback");
     sqlite3_close(other);
-    EXPECT_TRUE(InsertName("'a'"));
+    EXPECT_TRUE(InsertName("a"));
 }

@@ -56,15 +56,14 @@ class MainFrmTest : public QObject {
     void AddPrize(const QString &title, int all, int per, int sort, const QString &prizeTitle = QString(),
                   const QString &pic = QString())
     {
-        QVERIFY(InsertPrize(QuotedStr(title), QString::number(all), QString::number(per), QuotedStr(prizeTitle),
-                            QuotedStr(pic), QString::number(sort)));
+        QVERIFY(InsertPrize(title, all, per, prizeTitle, pic, sort));
     }
 
     void AddNames(int count, const QString &prefix = QStringLiteral("员工"))
     {
         TSQLiteBatch batch;
         for (int i = 1; i <= count; ++i)
-            QVERIFY(InsertName(QuotedStr(prefix + QString::number(i))));
+            QVERIFY(InsertName(prefix + QString::number(i)));
     }
 
     TFrmMain &Frm()

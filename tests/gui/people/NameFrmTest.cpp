@@ -36,7 +36,7 @@ class NameFrmTest : public QObject {
     void AddNames(const QStringList &names)
     {
         for (const QString &name : names)
-            QVERIFY(InsertName(QuotedStr(name)));
+            QVERIFY(InsertName(name));
     }
 
     QByteArray ReadFile(const QString &path)
@@ -78,8 +78,8 @@ private Q_SLOTS:
     void winnersViewIsGroupedByPrizeCreation()
     {
         // Prize 1 is drawn last (Sort 2) but was created first.
-        QVERIFY(InsertPrize("'一等奖'", "2", "1", "''", "''", "2"));
-        QVERIFY(InsertPrize("'二等奖'", "2", "1", "''", "''", "1"));
+        QVERIFY(InsertPrize("一等奖", 2, 1, "", "", 2));
+        QVERIFY(InsertPrize("二等奖", 2, 1, "", "", 1));
         AddNames({"甲", "乙", "丙", "丁"});
         QVERIFY(ExecuteSQL("update tb_Name set PrizeID = 2 where Title in ('甲', '丙')"));
         QVERIFY(ExecuteSQL("update tb_Name set PrizeID = 1 where Title = '丁'"));
@@ -180,7 +180,7 @@ private Q_SLOTS:
 
     void clearingReturnsToTheFullList()
     {
-        QVERIFY(InsertPrize("'一等奖'", "1", "1", "''", "''", "1"));
+        QVERIFY(InsertPrize("一等奖", 1, 1, "", "", 1));
         AddNames({"甲", "乙"});
         QVERIFY(ExecuteSQL("update tb_Name set PrizeID = 1 where Title = '甲'"));
         FFrm->ShowNameList(true);
@@ -222,7 +222,7 @@ private Q_SLOTS:
 
     void exportsWriteWhatTheGridShows()
     {
-        QVERIFY(InsertPrize("'一等奖'", "1", "1", "''", "''", "1"));
+        QVERIFY(InsertPrize("一等奖", 1, 1, "", "", 1));
         AddNames({"张三", "李四"});
         QVERIFY(ExecuteSQL("update tb_Name set PrizeID = 1 where Title = '李四'"));
 

@@ -260,7 +260,7 @@ private Q_SLOTS:
         MakePicture("a.png");
         MakePicture("b.png");
         TfrmPrizeEdit &edit = Edit();
-        InsertPrize("'旧奖'", "1", "1", "''", "''", "4");
+        InsertPrize("旧奖", 1, 1, "", "", 4);
         FFrm->btnRefresh->click();
         FFrm->FVST->SelectNodeByIndex(0, true);
 
@@ -314,8 +314,8 @@ private Q_SLOTS:
         QFETCH(bool, doubleClick);
         MakePicture("a.png");
         MakePicture("b.png");
-        InsertPrize("'一等奖'", "1", "1", "''", "''", "1");
-        InsertPrize("'二等奖'", "10", "3", "'手机'", "'b.png'", "2");
+        InsertPrize("一等奖", 1, 1, "", "", 1);
+        InsertPrize("二等奖", 10, 3, "手机", "b.png", 2);
         TfrmPrizeEdit &edit = Edit();
         FFrm->show();
         QVERIFY(QTest::qWaitForWindowExposed(FFrm.get()));
@@ -357,15 +357,12 @@ private Q_SLOTS:
             bool preview;
         } cases[] = {{"A.PNG", false}, {"late.png", true}, {"gone.png", false}};
         for (const auto &c : cases) {
-            TGridData row;
-            const QStringList cells = {"1", "7", "奖", "2", "1", "0", "", QString::fromLatin1(c.picName), "1"};
-            for (int i = 0; i < cells.size(); ++i)
-                row.SetValue(i, cells[i]);
-            edit.InitData(&row);
+            const TPrizeRow prize{7, "奖", "2", "1", "0", "", QString::fromLatin1(c.picName), "1"};
+            edit.InitData(&prize);
             QCOMPARE(edit.cbbPicName->currentIndex(), -1);
             QCOMPARE(!edit.imgPrize->pixmap().isNull(), c.preview);
             QVERIFY(edit.CheckData());
-            QCOMPARE(edit.FPicName, QStringLiteral("''"));
+            QCOMPARE(edit.FPicName, QString()); // stored as an empty text
         }
         edit.InitData(nullptr); // no row: nothing changes
         QCOMPARE(edit.edtTitle->text(), QStringLiteral("奖"));

@@ -35,16 +35,15 @@ QString Stored(const QString &key)
 // Adds a prize at the end of the drawing list and returns its id.
 QString AddPrizeRecord(const QString &title, int allNum = 3, int perNum = 1)
 {
-    const QString sort = QString::number(GetNextValue(QStringLiteral("tb_Prize"), QStringLiteral("Sort")));
-    if (!InsertPrize(QuotedStr(title), QString::number(allNum), QString::number(perNum), QuotedStr(title + "品"),
-                     QuotedStr(title + ".png"), sort))
+    const int sort = GetNextValue(QStringLiteral("tb_Prize"), QStringLiteral("Sort"));
+    if (!InsertPrize(title, allNum, perNum, title + "品", title + ".png", sort))
         return {};
     return QueryTable(QStringLiteral("select max(id) as id from tb_Prize"))->GetFieldValByName(QStringLiteral("id"));
 }
 
 void AddWinner(const QString &name, const QString &prizeId)
 {
-    InsertName(QuotedStr(name));
+    InsertName(name);
     ExecuteSQL(QStringLiteral("update tb_Name set PrizeID = %1 where Title = %2").arg(prizeId, QuotedStr(name)));
 }
 
