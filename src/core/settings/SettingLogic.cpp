@@ -1,6 +1,7 @@
 #include "core/settings/SettingLogic.h"
 
 #include "core/common/DataFolder.h"
+#include "core/settings/IniHelper.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,27 @@
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
+
+QString ReadScreenSetting(TDisplayKeyId id)
+{
+    const TDisplayKey &k = DisplayKey(id);
+    return ReadIniString(IniSettings::MainSection(), QString::fromLatin1(k.key), QString::fromUtf8(k.screenDefault),
+                         IniSettings::File());
+}
+
+int ReadScreenNumber(TDisplayKeyId id)
+{
+    const TDisplayKey &k = DisplayKey(id);
+    return ReadIniInteger(IniSettings::MainSection(), QString::fromLatin1(k.key), std::atoi(k.screenDefault),
+                          IniSettings::File());
+}
+
+QString ReadDialogSetting(TDisplayKeyId id)
+{
+    const TDisplayKey &k = DisplayKey(id);
+    return ReadIniString(IniSettings::MainSection(), QString::fromLatin1(k.key), QString::fromUtf8(k.dialogDefault),
+                         IniSettings::File());
+}
 
 qint64 GetPicSizeKB(const QString &fileName)
 {

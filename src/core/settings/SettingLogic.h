@@ -1,8 +1,9 @@
 #pragma once
-// What the display settings dialog decides without a window: its twenty keys with their defaults, the
-// picture size check, the lists it offers and the texts it shows.
+// What the display settings decide without a window: the twenty keys read with the draw screen's or the
+// dialog's defaults, the picture size check, the lists the dialog offers and the texts it shows.
 
 #include "core/common/Convert.h"
+#include "core/settings/SettingKeys.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,36 +13,12 @@
 #include <exception>
 #include <iterator>
 
-// One display key with the default the dialog shows while the key is missing.
-struct TDisplayKey {
-    const char *key;
-    const char *dialogDefault;
-};
-
-// The twenty display keys in the order they are loaded and written.
-inline constexpr TDisplayKey DisplayKeys[] = {
-    {"BackgroundPic", ""},
-    {"MainTitle", "澜岳抽奖软件"},
-    {"MainTitleFont", "宋体"},
-    {"MainTitleFontSize", "30"},
-    {"MainTitleFontColor", "clWhite"},
-    {"MainTitleTop", "0"},
-    {"MainTitleBottom", "0"},
-    {"MainTitleLeft", "0"},
-    {"MainTitleRight", "0"},
-    {"SubTitle", "抽奖仪式"},
-    {"SubTitleFont", "宋体"},
-    {"SubTitleFontSize", "25"},
-    {"SubTitleFontColor", "clYellow"},
-    {"SubTitleTop", "0"},
-    {"SubTitleBottom", "0"},
-    {"SubTitleLeft", "0"},
-    {"SubTitleRight", "0"},
-    {"LuckyFont", "宋体"},
-    {"LuckyFontSize", "30"},
-    {"LuckyFontColor", "clYellow"},
-};
-inline constexpr int DisplayKeyCount = int(std::size(DisplayKeys));
+// A display key's stored text, or the draw screen's default while it is missing.
+QString ReadScreenSetting(TDisplayKeyId id);
+// The same as an integer (the default too, for a text that is no integer).
+int ReadScreenNumber(TDisplayKeyId id);
+// A display key's stored text, or the settings dialog's default while it is missing.
+QString ReadDialogSetting(TDisplayKeyId id);
 
 // Background pictures above this many kilobytes are refused: they cost the draw screen too much memory.
 inline constexpr qint64 MaxBackgroundKB = 200;

@@ -58,12 +58,18 @@ void TFrmMain::FormCreate()
     pal.setColor(QPalette::Window, QColor(0x80, 0, 0));
     setPalette(pal);
     setAutoFillBackground(true);
+    FSession = new TDrawSession(this);
+    // The menu follows the state: the results can be shown once every prize is drawn.
+    connect(FSession, &TDrawSession::statusChanged, this, [this](TStatus status) {
+        if (status == GameOver || status == GamePause)
+            NShowLuckyName->setEnabled(status == GameOver);
+    });
     FDir = DataFolder::ProgramDir();
     FLive.start();
 
     CreateElements();
     CreateMenu();
-    FCurStatus = ExeRun;
+    FSession->SetStatus(ExeRun);
     NFullWindow->setText(LeaveFullScreenCaption);
     EnterFullScreen();
 }

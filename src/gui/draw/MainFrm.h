@@ -6,7 +6,7 @@
 // (planning, transitions, ticks, recording), MainFrmBoard.cpp (results board), MainFrmLayout.cpp
 // (layout from the settings) and MainFrmCues.cpp (cues).
 
-#include "core/draw/DrawLogic.h"
+#include "core/draw/DrawSession.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -26,8 +26,9 @@ class TDrawLabel;
 class TFrmMain : public QWidget {
     Q_OBJECT
 public:
-    // The draw states, in their documented order.
-    enum TStatus { ExeRun, GameStart, GamePause, GameOver, ShowLucky };
+    // The draw states, in their documented order; the session holds the state.
+    using TStatus = TDrawSession::TStatus;
+    using enum TDrawSession::TStatus;
 
     explicit TFrmMain(QWidget *parent = nullptr);
     ~TFrmMain() override;
@@ -49,15 +50,15 @@ public:
     void tmrPreviewTimer();
     void tmrLuckyTimer();
 
-    TStatus CurStatus() const { return FCurStatus; }
+    TStatus CurStatus() const { return FSession->CurStatus(); }
     QString Dir() const { return FDir; }
-    QString PrizeID() const { return FPrizeID; }
-    int CurNum() const { return FCurNum; }
-    bool NotAllowRepeat() const { return FNotAllowRepeat; }
-    const QStringList &NameListAll() const { return FNameList_All; }
-    const QStringList &NameListPreview() const { return FNameList_Preview; }
+    QString PrizeID() const { return FSession->PrizeID(); }
+    int CurNum() const { return FSession->CurNum(); }
+    bool NotAllowRepeat() const { return FSession->NotAllowRepeat(); }
+    const QStringList &NameListAll() const { return FSession->NameListAll(); }
+    const QStringList &NameListPreview() const { return FSession->NameListPreview(); }
     // Tests fix the picks.
-    void SetRandomSeed(uint64_t seed) { FRandom = TRandom(seed); }
+    void SetRandomSeed(uint64_t seed) { FSession->SetRandomSeed(seed); }
 
     // Elements, named as the operator's tools and the tests know them.
     TDrawImage *imgBg;
@@ -121,8 +122,6 @@ private:
     bool PrepareNextPrize();
     void PrepareNextPrizeOrOffer();
     void ShowPrizeInfo();
-    void LoadCandidatePool();
-    bool RecordWinner(const QString &name);
     void CentreLucky();
     void PlaceLuckyForNames();
 
@@ -140,24 +139,9 @@ private:
     void PlayResultsCue();
     void MediaPlayer1Notify();
 
-    // Draw state and plan
-    TStatus FCurStatus = ExeRun;
+    // The draw's state, plan, pool and records; this window shows what it says.
+    TDrawSession *FSession;
     QString FDir;
-    QString FPrizeSort;
-    QString FPrizeID;
-    QString FTitle;
-    QString FPrizeTitle;
-    QString FPrizePicName;
-    int FAllNum = 0;
-    int FHadNum = 0;
-    int FUnNum = 0;
-    int FPerNum = 0;
-    int FCurNum = 0;
-    int FAllTimes = 0;
-    int FCurTimes = 0;
-    QStringList FNameList_All;
-    QStringList FNameList_Preview;
-    TRandom FRandom;
 
     // Settings last applied
     QString FBackgroundPic;
@@ -167,7 +151,6 @@ private:
     int FSubTitleTop = 0, FSubTitleBottom = 0, FSubTitleLeft = 0, FSubTitleRight = 0, FSubTitleFontSize = 25;
     QString FLuckyFont, FLuckyFontColor;
     int FLuckyFontSize = 35;
-    bool FNotAllowRepeat = true;
 
     // Shell
     bool FShown = false;

@@ -2,7 +2,6 @@
 
 #include "gui/draw/MainFrm.h"
 
-#include "core/data/SqliteHelper.h"
 #include "gui/widgets/DrawWidgets.h"
 
 #include <QAction>
@@ -10,21 +9,7 @@
 
 void TFrmMain::ShowResults()
 {
-    const auto prizes = QueryTable(SqlText({QStringLiteral(" select id, Title, AllNum, PrizeTitle "),
-                                            QStringLiteral(" from vb_Prize_HadNum "), QStringLiteral(" order by Sort asc ")}));
-    std::vector<TBoardPrize> board;
-    for (; !prizes->Eof(); prizes->Next()) {
-        KeepLive();
-        TBoardPrize p{prizes->GetFieldValByName(QStringLiteral("Title")), prizes->GetFieldValByName(QStringLiteral("AllNum")),
-                      prizes->GetFieldValByName(QStringLiteral("PrizeTitle")), {}};
-        const auto winners = QueryTable(SqlText({QStringLiteral(" select Title "), QStringLiteral(" from tb_Name "),
-                                                 QStringLiteral(" where PrizeID =") + prizes->GetFieldValByName(QStringLiteral("id"))}));
-        for (; !winners->Eof(); winners->Next()) {
-            KeepLive();
-            p.winners << winners->GetFieldValByName(QStringLiteral("Title"));
-        }
-        board.push_back(std::move(p));
-    }
+    const std::vector<TBoardPrize> board = FSession->BoardPrizes([this] { KeepLive(); });
     lblLucky->setText(BoardText(lblMainTitle->text(), board));
     lblLucky->move(CentredLeft(width(), lblLucky->width()), lblLucky->y());
     lblMainTitle->hide();
@@ -42,12 +27,12 @@ void TFrmMain::tmrLuckyTimer()
 
 void TFrmMain::lblLuckyMouseUp()
 {
-    if (FCurStatus == ShowLucky)
+    if (FSession->CurStatus() == ShowLucky)
         tmrLucky->stop();
 }
 
 void TFrmMain::lblLuckyMouseLeave()
 {
-    if (FCurStatus == ShowLucky)
+    if (FSession->CurStatus() == ShowLucky)
         tmrLucky->start();
 }

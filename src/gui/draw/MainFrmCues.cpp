@@ -46,8 +46,8 @@ void TFrmMain::PlayResultsCue()
 // A cue that reached its end starts again while the draw state asks for it.
 void TFrmMain::MediaPlayer1Notify()
 {
-    if (FCurStatus == GameStart)
+    if (FSession->CurStatus() == GameStart)
         PlayRollingCue();
-    if (FCurStatus == ShowLucky)
+    if (FSession->CurStatus() == ShowLucky)
         PlayResultsCue();
 }

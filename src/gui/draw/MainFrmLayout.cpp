@@ -5,20 +5,21 @@
 #include "core/common/DataFolder.h"
 #include "gui/widgets/DrawWidgets.h"
 #include "core/settings/IniHelper.h"
+#include "core/settings/SettingLogic.h"
 
 #include <QFileInfo>
 #include <QScreen>
 
+#include <cstdlib>
+
 namespace {
 
-QString ReadText(const char *key, const QString &def)
-{
-    return ReadIniString(IniSettings::MainSection(), QString::fromLatin1(key), def, IniSettings::File());
-}
+using K = TDisplayKeyId;
 
-int ReadNumber(const char *key, int def)
+// A size the screen takes when the stored one is no positive number.
+int DefaultPoints(TDisplayKeyId id)
 {
-    return ReadIniInteger(IniSettings::MainSection(), QString::fromLatin1(key), def, IniSettings::File());
+    return std::atoi(DisplayKey(id).screenDefault);
 }
 
 // Text, font and colour in this order; the colour conversion raises for a text that is no colour, and
@@ -40,47 +41,47 @@ void TFrmMain::InitSetting()
 {
     const int screenWidth = screen() ? screen()->geometry().width() : width();
 
-    FBackgroundPic = ReadText("BackgroundPic", QString());
+    FBackgroundPic = ReadScreenSetting(K::BackgroundPic);
     const QString background = FDir + QString::fromUtf8(DataFolder::BackgroundPicDir) + FBackgroundPic;
     if (QFileInfo(background).isFile())
         imgBg->setPicture(LoadPicture(background));
 
-    FMainTitle = ReadText("MainTitle", QStringLiteral("澜岳抽奖软件"));
-    FMainTitleTop = ReadNumber("MainTitleTop", 0);
-    FMainTitleBottom = ReadNumber("MainTitleBottom", 0);
-    FMainTitleLeft = ReadNumber("MainTitleLeft", 0);
-    FMainTitleRight = ReadNumber("MainTitleRight", 0);
-    FMainTitleFont = ReadText("MainTitleFont", QStringLiteral("Tahoma"));
-    FMainTitleFontSize = ReadNumber("MainTitleFontSize", 35);
-    FMainTitleFontColor = ReadText("MainTitleFontColor", QStringLiteral("clWhite"));
-    ApplyTitle(lblMainTitle, FMainTitle, FMainTitleFont, FMainTitleFontSize, 35, FMainTitleFontColor, true);
+    FMainTitle = ReadScreenSetting(K::MainTitle);
+    FMainTitleTop = ReadScreenNumber(K::MainTitleTop);
+    FMainTitleBottom = ReadScreenNumber(K::MainTitleBottom);
+    FMainTitleLeft = ReadScreenNumber(K::MainTitleLeft);
+    FMainTitleRight = ReadScreenNumber(K::MainTitleRight);
+    FMainTitleFont = ReadScreenSetting(K::MainTitleFont);
+    FMainTitleFontSize = ReadScreenNumber(K::MainTitleFontSize);
+    FMainTitleFontColor = ReadScreenSetting(K::MainTitleFontColor);
+    ApplyTitle(lblMainTitle, FMainTitle, FMainTitleFont, FMainTitleFontSize, DefaultPoints(K::MainTitleFontSize), FMainTitleFontColor, true);
     lblMainTitle->move(TitleLeft(screenWidth, lblMainTitle->width(), FMainTitleLeft, FMainTitleRight),
                        TitleTop(FMainTitleTop, 65, FMainTitleBottom));
     lblMainTitle->show();
 
-    FSubTitle = ReadText("SubTitle", QStringLiteral("抽奖仪式"));
-    FSubTitleFont = ReadText("SubTitleFont", QStringLiteral("Tahoma"));
-    FSubTitleFontSize = ReadNumber("SubTitleFontSize", 25);
-    FSubTitleFontColor = ReadText("SubTitleFontColor", QStringLiteral("clYellow"));
-    FSubTitleTop = ReadNumber("SubTitleTop", 0);
-    FSubTitleBottom = ReadNumber("SubTitleBottom", 0);
-    FSubTitleLeft = ReadNumber("SubTitleLeft", 0);
-    FSubTitleRight = ReadNumber("SubTitleRight", 0);
-    ApplyTitle(lblSubTitle, FSubTitle, FSubTitleFont, FSubTitleFontSize, 25, FSubTitleFontColor, true);
+    FSubTitle = ReadScreenSetting(K::SubTitle);
+    FSubTitleFont = ReadScreenSetting(K::SubTitleFont);
+    FSubTitleFontSize = ReadScreenNumber(K::SubTitleFontSize);
+    FSubTitleFontColor = ReadScreenSetting(K::SubTitleFontColor);
+    FSubTitleTop = ReadScreenNumber(K::SubTitleTop);
+    FSubTitleBottom = ReadScreenNumber(K::SubTitleBottom);
+    FSubTitleLeft = ReadScreenNumber(K::SubTitleLeft);
+    FSubTitleRight = ReadScreenNumber(K::SubTitleRight);
+    ApplyTitle(lblSubTitle, FSubTitle, FSubTitleFont, FSubTitleFontSize, DefaultPoints(K::SubTitleFontSize), FSubTitleFontColor, true);
     lblSubTitle->move(TitleLeft(screenWidth, lblSubTitle->width(), FSubTitleLeft, FSubTitleRight),
                       TitleTop(FSubTitleTop, 123, FSubTitleBottom));
     lblSubTitle->show();
 
-    FLuckyFont = ReadText("LuckyFont", QStringLiteral("Tahoma"));
-    FLuckyFontSize = ReadNumber("LuckyFontSize", 35);
-    FLuckyFontColor = ReadText("LuckyFontColor", QStringLiteral("clYellow"));
+    FLuckyFont = ReadScreenSetting(K::LuckyFont);
+    FLuckyFontSize = ReadScreenNumber(K::LuckyFontSize);
+    FLuckyFontColor = ReadScreenSetting(K::LuckyFontColor);
     QFont luckyFont(FLuckyFont);
-    luckyFont.setPointSize(FLuckyFontSize > 0 ? FLuckyFontSize : 35);
+    luckyFont.setPointSize(FLuckyFontSize > 0 ? FLuckyFontSize : DefaultPoints(K::LuckyFontSize));
     lblLucky->setTextFont(luckyFont);
     lblLucky->setTextColor(ToQColor(StringToColor(FLuckyFontColor)));
     lblLucky->move(CentredLeftRoundedUp(screenWidth, lblLucky->width()), lblLucky->y());
     lblLucky->show();
 
-    FNotAllowRepeat =
-        ReadIniBool(IniSettings::MainSection(), QStringLiteral("NotAllowRepeat"), true, IniSettings::File());
+    FSession->SetNotAllowRepeat(ReadIniBool(IniSettings::MainSection(), QString::fromLatin1(KeyNotAllowRepeat),
+                                            NotAllowRepeatDefault, IniSettings::File()));
 }

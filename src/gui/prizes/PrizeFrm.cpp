@@ -3,6 +3,7 @@
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
 #include "core/settings/IniHelper.h"
+#include "core/settings/SettingKeys.h"
 #include "gui/prizes/PrizeEditFrm.h"
 #include "gui/widgets/BaseHelper.h"
 #include "gui/widgets/FormHelper.h"
@@ -23,13 +24,9 @@ namespace {
 constexpr int DesignWidth = 982;
 constexpr int DesignHeight = 571;
 
-const QString KeyPrizeSort = QStringLiteral("PrizeSort");
-const QString KeyNotAllowRepeat = QStringLiteral("NotAllowRepeat");
-const QString KeyHidePrizeNameAndPic = QStringLiteral("HidePrizeNameAndPic");
-
 // The drawing order entries; entry 0 stands for "desc".
-const QString SortDesc = QStringLiteral("desc");
-const QString SortAsc = QStringLiteral("asc");
+const QString SortDesc = QString::fromLatin1(PrizeSortDesc);
+const QString SortAsc = QString::fromLatin1(PrizeSortAsc);
 
 const QString MsgSettingNotSaved = QStringLiteral("设置保存失败！");
 
@@ -259,10 +256,12 @@ void TFrmPrize::LoadOptions()
     const QString section = IniSettings::MainSection();
     const QString file = IniSettings::File();
     // Selecting from the program stores nothing: a missing key stays missing until the operator picks.
-    const QString sort = ReadIniString(section, KeyPrizeSort, SortDesc, file).toLower();
-    cbbPrizeSort->setCurrentIndex(sort == SortDesc ? 0 : 1);
-    chkNotAllowRepeat->setChecked(ReadIniBool(section, KeyNotAllowRepeat, true, file));
-    chkHidePrizeNameAndPic->setChecked(ReadIniBool(section, KeyHidePrizeNameAndPic, true, file));
+    const QString sort =
+        ReadIniString(section, QString::fromLatin1(KeyPrizeSort), QString::fromLatin1(PrizeSortWindowDefault), file);
+    cbbPrizeSort->setCurrentIndex(sort.toLower() == SortDesc ? 0 : 1);
+    chkNotAllowRepeat->setChecked(ReadIniBool(section, QString::fromLatin1(KeyNotAllowRepeat), NotAllowRepeatDefault, file));
+    chkHidePrizeNameAndPic->setChecked(
+        ReadIniBool(section, QString::fromLatin1(KeyHidePrizeNameAndPic), HidePrizeNameAndPicDefault, file));
 }
 
 void TFrmPrize::StoreOption(bool written)
@@ -282,19 +281,19 @@ void TFrmPrize::ShowMsg(const QString &text, bool autoHide)
 
 void TFrmPrize::cbbPrizeSortChange()
 {
-    StoreOption(WriteIniString(IniSettings::MainSection(), KeyPrizeSort,
+    StoreOption(WriteIniString(IniSettings::MainSection(), QString::fromLatin1(KeyPrizeSort),
                                cbbPrizeSort->currentIndex() == 0 ? SortDesc : SortAsc, IniSettings::File()));
 }
 
 void TFrmPrize::chkNotAllowRepeatClick()
 {
-    StoreOption(WriteIniBool(IniSettings::MainSection(), KeyNotAllowRepeat, chkNotAllowRepeat->isChecked(),
+    StoreOption(WriteIniBool(IniSettings::MainSection(), QString::fromLatin1(KeyNotAllowRepeat), chkNotAllowRepeat->isChecked(),
                              IniSettings::File()));
 }
 
 void TFrmPrize::chkHidePrizeNameAndPicClick()
 {
-    StoreOption(WriteIniBool(IniSettings::MainSection(), KeyHidePrizeNameAndPic, chkHidePrizeNameAndPic->isChecked(),
+    StoreOption(WriteIniBool(IniSettings::MainSection(), QString::fromLatin1(KeyHidePrizeNameAndPic), chkHidePrizeNameAndPic->isChecked(),
                              IniSettings::File()));
 }
 

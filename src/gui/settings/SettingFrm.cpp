@@ -396,8 +396,7 @@ void TfrmSetting::LoadSetting()
 
     int next = 0;
     auto read = [&next] {
-        const TDisplayKey &key = DisplayKeys[next++];
-        return ReadIniString(IniSettings::MainSection(), QString::fromLatin1(key.key), QString::fromUtf8(key.dialogDefault), IniSettings::File());
+        return ReadDialogSetting(static_cast<TDisplayKeyId>(next++));
     };
     FBackgroundPic = read();
     SelectItemByText(cbbBackgroundPicList, FBackgroundPic);

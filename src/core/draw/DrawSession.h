@@ -1,0 +1,88 @@
+#pragma once
+// The draw without a window: the state that Space drives, the plan of the coming draw, the candidate
+// pool and the names of the current tick, the recording of a stop, and the results board's data. The draw
+// screen is its front: it calls these in the documented order and shows what they leave behind.
+
+#include "core/draw/DrawLogic.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class TDrawSession : public QObject {
+    Q_OBJECT
+public:
+    // The draw states, in their documented order.
+    enum TStatus { ExeRun, GameStart, GamePause, GameOver, ShowLucky };
+    Q_ENUM(TStatus)
+
+    // Runs between items of a long loop (the front lets the window process messages there).
+    using TLive = std::function<void()>;
+
+    explicit TDrawSession(QObject *parent = nullptr);
+
+    TStatus CurStatus() const { return FCurStatus; }
+    void SetStatus(TStatus status);
+
+    // Reads the drawing order and plans the first prize with places left: true and the state GamePause
+    // with the plan filled in, or false and the state GameOver when every prize is drawn. Raises for a
+    // query that fails or a prize that takes no names per draw.
+    bool PrepareNextPrize();
+    // The status line of the planned draw.
+    QString StatusText() const;
+
+    // The start of a draw: the state GameStart, and no name of an earlier tick left to record.
+    void BeginDraw();
+    // The pool of the coming draw, in random order: every participant, or those without a prize while
+    // a participant wins at most once.
+    void LoadCandidatePool(const TLive &live = {});
+    // One tick: a fresh set of distinct names from the pool. False, with no names, when there is nothing
+    // to draw (the pool is empty or the prize is full): the rolling stops.
+    bool Tick(const TLive &live = {});
+    // The stop: the names of the last tick become winners of the planned prize, all of them or none.
+    // False when names were shown but could not be recorded. The names are gone afterwards either way.
+    bool RecordStop();
+    // One name as a winner of the planned prize.
+    bool RecordWinner(const QString &name);
+    // Every winner of every prize cleared (the restart); false when the database refused.
+    bool ClearWinners();
+    // Every prize in list order with its winners, for the results board.
+    std::vector<TBoardPrize> BoardPrizes(const TLive &live = {}) const;
+
+    void SetNotAllowRepeat(bool on) { FNotAllowRepeat = on; }
+    bool NotAllowRepeat() const { return FNotAllowRepeat; }
+    void SetRandomSeed(uint64_t seed) { FRandom = TRandom(seed); }
+
+    QString PrizeID() const { return FPrizeID; }
+    QString Title() const { return FTitle; }
+    QString PrizeTitle() const { return FPrizeTitle; }
+    QString PrizePicName() const { return FPrizePicName; }
+    int CurNum() const { return FCurNum; }
+    const QStringList &NameListAll() const { return FNameList_All; }
+    const QStringList &NameListPreview() const { return FNameList_Preview; }
+
+Q_SIGNALS:
+    void statusChanged(TDrawSession::TStatus status);
+
+private:
+    TStatus FCurStatus = ExeRun;
+    QString FPrizeSort;
+    QString FPrizeID;
+    QString FTitle;
+    QString FPrizeTitle;
+    QString FPrizePicName;
+    int FAllNum = 0;
+    int FHadNum = 0;
+    int FUnNum = 0;
+    int FPerNum = 0;
+    int FCurNum = 0;
+    int FAllTimes = 0;
+    int FCurTimes = 0;
+    QStringList FNameList_All;
+    QStringList FNameList_Preview;
+    TRandom FRandom;
+    bool FNotAllowRepeat = true;
+};
