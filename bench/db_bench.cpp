@@ -51,7 +51,8 @@ void ReusedConnection(const QString &dir)
     const double reused = Seconds([&] {
                               for (int i = 0; i < reusedRuns; ++i)
                                   queryAndUpdate();
-                          }) / reusedRuns;
+                          }) /
+                          reusedRuns;
     const double fresh = Seconds([&] {
                              for (int i = 0; i < freshRuns; ++i) {
                                  CloseDatabases(); // open and key again for each of the two operations
@@ -59,7 +60,8 @@ void ReusedConnection(const QString &dir)
                                  CloseDatabases();
                                  ExecuteSQL(SqlText({" update tb_Prize set", " AllNum = AllNum + 1", " where id=1"}));
                              }
-                         }) / freshRuns;
+                         }) /
+                         freshRuns;
     std::printf("query + update, kept connection:          %9.3f ms\n", reused * 1e3);
     std::printf("query + update, open/key/close each time:  %9.3f ms\n", fresh * 1e3);
     std::printf("  kept connection is %.0fx faster (needs >= 20x)\n\n", fresh / reused);
@@ -126,8 +128,9 @@ void Indexes(const QString &dir)
         return Seconds([&] {
             TSQLiteBatch batch;
             for (int i = 0; i < 100; ++i, ++winner)
-                ExecuteSQL(SqlText({" update tb_Name set PrizeID = 1 ",
-                                    " where Title = " + QuotedStr(QStringLiteral("员工%1").arg(winner * 7, 6, 10, QChar('0')))}));
+                ExecuteSQL(SqlText(
+                    {" update tb_Name set PrizeID = 1 ",
+                     " where Title = " + QuotedStr(QStringLiteral("员工%1").arg(winner * 7, 6, 10, QChar('0')))}));
         });
     };
     const double planWith = plan(), recordWith = record();

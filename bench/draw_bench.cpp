@@ -8,9 +8,9 @@
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
 #include "gui/draw/CuePlayer.h"
-#include "gui/widgets/DrawWidgets.h"
 #include "gui/draw/MainFrm.h"
 #include "gui/widgets/BaseHelper.h"
+#include "gui/widgets/DrawWidgets.h"
 
 #include <QApplication>
 #include <QFile>
@@ -43,8 +43,8 @@ double BarePoolQuery()
     sqlite3_open(GetFullPath(DataFolder::DatabaseFile).toUtf8().constData(), &db);
     sqlite3_key(db, "Rm4$wqe", 7);
     sqlite3_exec(db, "select count(*) from tb_Name", nullptr, nullptr, nullptr); // key derivation outside the timing
-    const QString sql = SqlText({" select * ", " from tb_Name ", " where PrizeID is null or PrizeID = '' ",
-                                 " order by random() "});
+    const QString sql =
+        SqlText({" select * ", " from tb_Name ", " where PrizeID is null or PrizeID = '' ", " order by random() "});
     const double ms = Ms([&] {
         sqlite3_stmt *stmt = nullptr;
         sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * 2), &stmt, nullptr);
@@ -88,7 +88,8 @@ int main(int argc, char *argv[])
     space(); // plan
     const double bare = BarePoolQuery();
     const double wrapper = Ms([] {
-        QueryTable(SqlText({" select * ", " from tb_Name ", " where PrizeID is null or PrizeID = '' ", " order by random() "}));
+        QueryTable(SqlText(
+            {" select * ", " from tb_Name ", " where PrizeID is null or PrizeID = '' ", " order by random() "}));
     });
     const double openCue = Ms([&] { frm.MediaPlayer1->Play(frm.Dir() + "Data/抽奖音乐/抽奖进行中.mp3"); });
     const double start = Ms(space);
@@ -96,7 +97,8 @@ int main(int argc, char *argv[])
     const double tick = Ms([&] { frm.tmrPreviewTimer(); }, 50);
     const double rollingPaint = Ms([&] { frm.repaint(); }, 50);
     const double stop = Ms(space);
-    const bool recorded = QueryTable("select count(*) from tb_Name where PrizeID is not null")->FieldAsInteger(0) == 100;
+    const bool recorded =
+        QueryTable("select count(*) from tb_Name where PrizeID is not null")->FieldAsInteger(0) == 100;
 
     // A board of 5,000 winners: 50 prizes of 100 each.
     ExecuteSQL("update tb_Name set PrizeID = (id - 1) / 100 + 1 where id <= 5000");
@@ -105,17 +107,22 @@ int main(int argc, char *argv[])
     frm.NOpenPrizeTaskClick();
     const int boardLines = int(frm.lblLucky->lines().size());
     frm.lblLucky->move(frm.lblLucky->x(), 0);
-    const double boardPaint = Ms([&] {
-        frm.tmrLuckyTimer();
-        frm.repaint();
-    }, 100);
+    const double boardPaint = Ms(
+        [&] {
+            frm.tmrLuckyTimer();
+            frm.repaint();
+        },
+        100);
 
     std::printf("100,000 participants, draws of 100 names, window 1920 x 1080\n");
-    std::printf("  Space to start (pool of %lld loaded, timer on): %7.1f ms\n", qlonglong(frm.NameListAll().size()), start);
+    std::printf("  Space to start (pool of %lld loaded, timer on): %7.1f ms\n", qlonglong(frm.NameListAll().size()),
+                start);
     std::printf("  same pool query on the bare engine:           %7.1f ms\n", bare);
     std::printf("    start / bare = %.2f (needs <= 1.5)\n", start / bare);
-    std::printf("    of which: the query into a result table %.1f ms, opening the rolling cue %.1f ms\n", wrapper, openCue);
-    std::printf("  Space to stop (100 recorded%s, next plan): %7.1f ms (needs <= 50)\n", recorded ? "" : " - MISSING", stop);
+    std::printf("    of which: the query into a result table %.1f ms, opening the rolling cue %.1f ms\n", wrapper,
+                openCue);
+    std::printf("  Space to stop (100 recorded%s, next plan): %7.1f ms (needs <= 50)\n", recorded ? "" : " - MISSING",
+                stop);
     std::printf("  one tick of 100 names:                        %7.2f ms (needs <= 5)\n", tick);
     std::printf("  full repaint while names roll:                %7.2f ms (needs <= 8)\n", rollingPaint);
     std::printf("  scroll step + repaint, board of %d lines:   %7.2f ms (needs <= 8)\n", boardLines, boardPaint);

@@ -27,7 +27,10 @@ void Fill(TVirtualTreeAdapter &grid)
         grid.SetCell(1, r, QString::number(1000 + r));
         // Names in a shuffled order, Chinese and Latin, some numeric.
         const int k = (r * 7919) % Rows;
-        grid.SetCell(2, r, k % 3 == 0 ? QStringLiteral("员工%1号").arg(k) : k % 3 == 1 ? QStringLiteral("Name %1").arg(k) : QString::number(k));
+        grid.SetCell(2, r,
+                     k % 3 == 0   ? QStringLiteral("员工%1号").arg(k)
+                     : k % 3 == 1 ? QStringLiteral("Name %1").arg(k)
+                                  : QString::number(k));
         grid.SetCell(3, r, r % 10 == 0 ? QStringLiteral("一等奖") : QString());
     }
     grid.EndUpdate();
@@ -54,20 +57,23 @@ int main(int argc, char *argv[])
 
     QHeaderView *header = view.horizontalHeader();
     const QPoint nameHeader(header->sectionViewportPosition(2) + 20, header->height() / 2);
-    const double sort = Runs(5, [&](int) { QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, nameHeader); }).median;
+    const double sort =
+        Runs(5, [&](int) { QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, nameHeader); }).median;
     QCoreApplication::processEvents();
 
     const double refill = Runs(5, [&](int) { Fill(grid); }).median; // a reload while sorted: fill + re-sort
     int found = -1;
-    const double find = Runs(5, [&](int) { found = grid.GetNodeIndexByText(2, QStringLiteral("name 4242"), true); }).median;
+    const double find =
+        Runs(5, [&](int) { found = grid.GetNodeIndexByText(2, QStringLiteral("name 4242"), true); }).median;
 
     // The participant window over a database of 100,000 participants, a tenth of them winners.
     QTemporaryDir dir;
     PrepareBenchProgramFolder(dir);
     ExecuteSQL(QStringLiteral("insert into tb_Prize(Title, AllNum, PerNum, Sort) values ('一等奖', 10000, 100, 1)"));
-    ExecuteSQL(QStringLiteral("insert into tb_Name(Title, PrizeID) with recursive c(x) as (select 1 union all "
-                              "select x + 1 from c where x < %1) select '员工' || x, case when x % 10 = 0 then 1 end from c")
-                   .arg(Rows));
+    ExecuteSQL(
+        QStringLiteral("insert into tb_Name(Title, PrizeID) with recursive c(x) as (select 1 union all "
+                       "select x + 1 from c where x < %1) select '员工' || x, case when x % 10 = 0 then 1 end from c")
+            .arg(Rows));
     TfrmName frmName;
     frmName.resize(900, 600);
     frmName.show();

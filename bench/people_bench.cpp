@@ -8,14 +8,14 @@
 // For each run it also prints the longest stretch in which the window processed no messages, seen by a
 // 1 ms timer whose timeouts are timestamped.
 
-#include "core/common/DataFolder.h"
 #include "BenchSupport.h"
+#include "core/common/DataFolder.h"
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
+#include "core/people/NameLogic.h"
 #include "gui/people/CreateNumFrm.h"
 #include "gui/people/NameFrm.h"
 #include "gui/people/NameImportFrm.h"
-#include "core/people/NameLogic.h"
 
 #include <QApplication>
 #include <QCheckBox>

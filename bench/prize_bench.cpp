@@ -49,8 +49,8 @@ int main(int argc, char *argv[])
         LoadPrizeList(*frm.FVST);
         frm.vst->viewport()->repaint();
     });
-    const bool complete = frm.FVST->GetRowCount() == prizes
-                          && frm.FVST->GetCell(2, prizes - 1) == QStringLiteral("第 %1 个奖项").arg(prizes);
+    const bool complete = frm.FVST->GetRowCount() == prizes &&
+                          frm.FVST->GetCell(2, prizes - 1) == QStringLiteral("第 %1 个奖项").arg(prizes);
     const bool errors = !DialogSeam::Shown().empty();
 
     std::printf("LoadPrizeList, %d prizes, %d participants, into the prize window's grid, %d runs\n", prizes, people,

@@ -4,13 +4,13 @@
 
 #include "BenchSupport.h"
 #include "core/common/DataFolder.h"
-#include "gui/draw/CuePlayer.h"
-#include "gui/widgets/DrawWidgets.h"
-#include "gui/draw/MainFrm.h"
 #include "core/settings/IniHelper.h"
-#include "gui/settings/SettingFrm.h"
 #include "core/settings/SettingLogic.h"
+#include "gui/draw/CuePlayer.h"
+#include "gui/draw/MainFrm.h"
+#include "gui/settings/SettingFrm.h"
 #include "gui/widgets/BaseHelper.h"
+#include "gui/widgets/DrawWidgets.h"
 
 #include <QApplication>
 #include <QFile>
@@ -58,7 +58,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QTemporaryDir dir;
     PrepareBenchProgramFolder(dir);
-    const QString background = MakeBackground(DataFolder::ProgramDir() + QString::fromUtf8(DataFolder::BackgroundPicDir));
+    const QString background =
+        MakeBackground(DataFolder::ProgramDir() + QString::fromUtf8(DataFolder::BackgroundPicDir));
     const qint64 backgroundKB = GetPicSizeKB(background);
 
     TFrmMain frm;
@@ -73,7 +74,8 @@ int main(int argc, char *argv[])
     QApplication::processEvents();
 
     constexpr int runs = 30;
-    const TFigures change = Runs(runs, [&](int i) { dlg->edtMainTitle->setText(QStringLiteral("年会抽奖 %1").arg(i)); });
+    const TFigures change =
+        Runs(runs, [&](int i) { dlg->edtMainTitle->setText(QStringLiteral("年会抽奖 %1").arg(i)); });
     const bool applied = frm.lblMainTitle->text() == QStringLiteral("年会抽奖 %1").arg(runs - 1);
     const QString ini = QString::fromUtf8(DataFolder::ConfigFile);
     QStringList values;
@@ -94,7 +96,8 @@ int main(int argc, char *argv[])
                 qlonglong(backgroundKB), runs);
     std::printf("  twenty keys written + InitSetting: median %6.1f ms, worst %6.1f ms (needs <= 100)%s%s\n",
                 change.median, change.worst, applied ? "" : " - NOT APPLIED", errors ? " - ERRORS SHOWN" : "");
-    std::printf("    the twenty keys in one atomic write:  median %6.1f ms, worst %6.1f ms\n", writes.median, writes.worst);
+    std::printf("    the twenty keys in one atomic write:  median %6.1f ms, worst %6.1f ms\n", writes.median,
+                writes.worst);
     std::printf("    (twenty writes of one key each:       median %6.1f ms, worst %6.1f ms)\n", oneByOne.median,
                 oneByOne.worst);
     std::printf("    InitSetting alone:    median %6.1f ms, worst %6.1f ms\n", apply.median, apply.worst);

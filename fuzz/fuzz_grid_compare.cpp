@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(ab == -Sign(CompareGridCells(b, a)));
             if (IsNumericCell(a) && IsNumericCell(b) && a.size() < 12 && b.size() < 12) {
                 // Short numbers are exact enough in long double to check the half-apart rule.
-                const long double d = std::strtold(a.toLatin1().constData(), nullptr)
-                                      - std::strtold(b.toLatin1().constData(), nullptr);
+                const long double d =
+                    std::strtold(a.toLatin1().constData(), nullptr) - std::strtold(b.toLatin1().constData(), nullptr);
                 if (std::fabs(static_cast<double>(d)) > 0.5000001)
                     FUZZ_CHECK(ab == (d > 0 ? 1 : -1));
                 else if (std::fabs(static_cast<double>(d)) < 0.4999999)

@@ -1,6 +1,6 @@
 // The paste import on any pasted text, into the real database: every line is counted exactly once as
-// saved, repeated or empty (a line no statement can hold counts nowhere and the import goes on), every saved line is found afterwards exactly as trimmed, and trimming never
-// leaves a blank or control character at either end.
+// saved, repeated or empty (a line no statement can hold counts nowhere and the import goes on), every saved line is
+// found afterwards exactly as trimmed, and trimming never leaves a blank or control character at either end.
 
 #include "FuzzSupport.h"
 

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString value = parts[2].left(2047).trimmed();
     if (WriteIniString("Main", "FuzzKey", value, file)) {
         QString expected = value;
-        if (expected.size() >= 2 && (expected.front() == '"' || expected.front() == '\'') && expected.back() == expected.front())
+        if (expected.size() >= 2 && (expected.front() == '"' || expected.front() == '\'') &&
+            expected.back() == expected.front())
             expected = expected.mid(1, expected.size() - 2);
         FUZZ_CHECK(ReadIniString("Main", "FuzzKey", "<none>", file) == expected);
         FUZZ_CHECK(ReadIniString("Main", "Other", "<none>", file) == before);

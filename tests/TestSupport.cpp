@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "core/data/SqliteHelper.h"
 #include "QueryHelpers.h"
+#include "core/data/SqliteHelper.h"
 
 #include <QDir>
 

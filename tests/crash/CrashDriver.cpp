@@ -7,15 +7,15 @@
 //   crash_driver check <folder> <log>      exits 0 when the folder is sound, else prints why and exits 1
 //   crash_driver seed <folder> <sql>       provisions the folder and runs the statements
 
+#include "QueryHelpers.h"
 #include "core/common/DataFolder.h"
 #include "core/data/SqliteHelper.h"
+#include "core/settings/IniHelper.h"
 #include "gui/draw/CuePlayer.h"
 #include "gui/draw/MainFrm.h"
 #include "gui/people/CreateNumFrm.h"
 #include "gui/people/NameImportFrm.h"
-#include "core/settings/IniHelper.h"
 #include "gui/widgets/BaseHelper.h"
-#include "QueryHelpers.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -59,7 +59,7 @@ int Draw(int fd)
     QTest::keyClick(&frm, Qt::Key_Space); // plans the prize
     for (int round = 1;; ++round) {
         QTest::keyClick(&frm, Qt::Key_Space); // roll
-        Wait(110);                             // at least one tick of the rolling timer
+        Wait(110);                            // at least one tick of the rolling timer
         QTest::keyClick(&frm, Qt::Key_Space); // stop: the names on screen are recorded
         // Committed now: every winner so far, as the log's promise.
         Log(fd, "winners " + QueryColumn("select id from tb_Name where PrizeID is not null order by id").join(','));

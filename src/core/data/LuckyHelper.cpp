@@ -24,10 +24,10 @@ bool InsertPrize(const QString &title, int allNum, int perNum, const QString &pr
 bool UpdatePrize(qint64 id, const QString &title, int allNum, int perNum, const QString &prizeTitle,
                  const QString &picName)
 {
-    return ExecuteSQL(SqlText({S(" update tb_Prize set"), S(" Title = ") + QuotedStr(title) + S(",  AllNum =") + N(allNum) + ',',
-                               S(" PerNum = ") + N(perNum) + ',',
-                               S(" PrizeTitle=") + QuotedStr(prizeTitle) + S(", PicName= ") + QuotedStr(picName),
-                               S(" where id=") + N(id)}));
+    return ExecuteSQL(SqlText(
+        {S(" update tb_Prize set"), S(" Title = ") + QuotedStr(title) + S(",  AllNum =") + N(allNum) + ',',
+         S(" PerNum = ") + N(perNum) + ',',
+         S(" PrizeTitle=") + QuotedStr(prizeTitle) + S(", PicName= ") + QuotedStr(picName), S(" where id=") + N(id)}));
 }
 
 bool DeletePrize(qint64 id)

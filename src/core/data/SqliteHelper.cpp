@@ -7,13 +7,13 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <deque>
 #include <cstdio>
+#include <deque>
 #include <sys/stat.h>
 
 namespace {
 
-constexpr char kKey[] = "Rm4$wqe";
+constexpr char DatabaseKey[] = "Rm4$wqe";
 
 // What identifies the file a connection was opened on, as last seen after one of our own operations.
 struct TFileStamp {
@@ -186,7 +186,7 @@ sqlite3 *OpenKeyed(const QString &fullPath)
         sqlite3_close(db);
         throw ESQLiteException(QStringLiteral("Failed to open database \"%1\" : %2").arg(fullPath, msg), rc);
     }
-    if (sqlite3_key(db, kKey, static_cast<int>(sizeof kKey - 1)) != SQLITE_OK) {
+    if (sqlite3_key(db, DatabaseKey, static_cast<int>(sizeof DatabaseKey - 1)) != SQLITE_OK) {
         try {
             RaiseEngineError(db, QStringLiteral("Cannot encrypt database"), QString());
         } catch (...) {
@@ -213,7 +213,7 @@ void RaiseEngineError(sqlite3 *db, const QString &operation, const QString &sql)
 
 QString SQLiteErrorDescription(int code)
 {
-    static const char *const kDescriptions[] = {
+    static const char *const ErrorDescriptions[] = {
         "Successful result",
         "SQL error or missing database",
         "An internal logic error in SQLite",
@@ -242,8 +242,8 @@ QString SQLiteErrorDescription(int code)
         "2nd parameter to sqlite3_bind out of range",
         "File opened that is not a database file",
     };
-    if (code >= 0 && code < static_cast<int>(std::size(kDescriptions)))
-        return QString::fromLatin1(kDescriptions[code]);
+    if (code >= 0 && code < static_cast<int>(std::size(ErrorDescriptions)))
+        return QString::fromLatin1(ErrorDescriptions[code]);
     if (code == 100)
         return QStringLiteral("sqlite3_step() has another row ready");
     if (code == 101)
@@ -282,8 +282,8 @@ public:
                 for (int i = 0; i < cols; ++i) {
                     table->FColumns.push_back(
                         QString::fromUtf16(static_cast<const char16_t *>(sqlite3_column_name16(stmt, i))));
-                    table->FTypes.push_back(TypeFromDeclared(sqlite3_column_decltype(stmt, i),
-                                                             sqlite3_column_type(stmt, i)));
+                    table->FTypes.push_back(
+                        TypeFromDeclared(sqlite3_column_decltype(stmt, i), sqlite3_column_type(stmt, i)));
                 }
             }
             for (int i = 0; i < cols; ++i)
@@ -300,17 +300,14 @@ private:
         if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
             return std::monostate{};
         switch (type) {
-        case T::Integer:
-            return static_cast<qint64>(sqlite3_column_int64(stmt, i));
-        case T::Float:
-            return sqlite3_column_double(stmt, i);
+        case T::Integer: return static_cast<qint64>(sqlite3_column_int64(stmt, i));
+        case T::Float: return sqlite3_column_double(stmt, i);
         case T::Blob: {
             const auto *p = static_cast<const char *>(sqlite3_column_blob(stmt, i));
             return QByteArray(p, sqlite3_column_bytes(stmt, i));
         }
         case T::Text:
-        case T::Null:
-            break;
+        case T::Null: break;
         }
         // Read as the UTF-8 the file holds: the engine's own UTF-16 conversion turns U+FFFE and U+FFFF
         // into U+FFFD, so such a name would not come back as it was stored.
@@ -332,9 +329,8 @@ int TSQLiteTable::FieldIndex(const QString &name) const
 {
     if (FRowCount == 0)
         throw ESQLiteException(QStringLiteral("Field %1 Not found. Empty dataset").arg(name));
-    const auto it = std::find_if(FColumns.begin(), FColumns.end(), [&](const QString &c) {
-        return c.compare(name, Qt::CaseInsensitive) == 0;
-    });
+    const auto it = std::find_if(FColumns.begin(), FColumns.end(),
+                                 [&](const QString &c) { return c.compare(name, Qt::CaseInsensitive) == 0; });
     if (it == FColumns.end())
         throw ESQLiteException(QStringLiteral("Field not found in dataset: ") + name);
     return static_cast<int>(it - FColumns.begin());
@@ -435,11 +431,12 @@ bool ExecuteSQL(const QString &sql, const QString &dbFile)
 
 bool RecordExists(const QString &table, const QString &field, const QString &value, bool ignoreCase)
 {
-    const QString where = ignoreCase
-                              ? QStringLiteral(" where Lower(") + field + QStringLiteral(") = ") + QuotedStr(AsciiLower(value))
-                              : QStringLiteral(" where ") + field + QStringLiteral(" = ") + QuotedStr(value);
-    const auto result = QueryTable(SqlText({QStringLiteral(" select ") + field, QStringLiteral(" from ") + table, where}),
-                                   QString::fromUtf8(DataFolder::DatabaseFile));
+    const QString where =
+        ignoreCase ? QStringLiteral(" where Lower(") + field + QStringLiteral(") = ") + QuotedStr(AsciiLower(value))
+                   : QStringLiteral(" where ") + field + QStringLiteral(" = ") + QuotedStr(value);
+    const auto result =
+        QueryTable(SqlText({QStringLiteral(" select ") + field, QStringLiteral(" from ") + table, where}),
+                   QString::fromUtf8(DataFolder::DatabaseFile));
     return result->RowCount() != 0;
 }
 
@@ -511,7 +508,8 @@ bool EndTransaction(TConnection &c, const char *verb)
     const int code = sqlite3_errcode(c.db);
     const QString msg = QString::fromUtf8(sqlite3_errmsg(c.db));
     sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
-    ShowSqlError(SQLiteErrorText(QStringLiteral("Error executing SQL statement"), code, QString::fromLatin1(verb), msg));
+    ShowSqlError(
+        SQLiteErrorText(QStringLiteral("Error executing SQL statement"), code, QString::fromLatin1(verb), msg));
     return false;
 }
 

@@ -25,7 +25,9 @@
 class ESQLiteException : public std::runtime_error {
 public:
     explicit ESQLiteException(const QString &message, int code = 0)
-        : std::runtime_error(message.toStdString()), FCode(code) {}
+        : std::runtime_error(message.toStdString()), FCode(code)
+    {
+    }
     QString Message() const { return QString::fromUtf8(what()); }
     int Code() const { return FCode; } // the engine's error code, 0 when there was none
 

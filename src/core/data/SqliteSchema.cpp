@@ -14,7 +14,7 @@ namespace {
 // Declared types matter: the result table types INTEGER columns as integers and TEXT as text.
 // AUTOINCREMENT keeps ids from being reused, so winners left with a deleted prize's id never
 // become winners of a later prize.
-constexpr char kSchema[] = R"sql(
+constexpr char SchemaSql[] = R"sql(
 CREATE TABLE tb_Prize (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   Title TEXT,
@@ -39,7 +39,7 @@ CREATE VIEW vb_Prize_HadNum AS
 
 // The duplicate check, recording a winner by its text, and the view's count. Without them a list of
 // 100,000 participants makes each of these a full scan.
-constexpr char kIndexes[] = R"sql(
+constexpr char IndexSql[] = R"sql(
 CREATE INDEX IF NOT EXISTS ix_Name_LowerTitle ON tb_Name(lower(Title));
 CREATE INDEX IF NOT EXISTS ix_Name_Title ON tb_Name(Title);
 CREATE INDEX IF NOT EXISTS ix_Name_PrizeID ON tb_Name(PrizeID);
@@ -62,8 +62,8 @@ QString CreateDatabase(const QString &fullPath)
         sqlite3 *db = OpenKeyed(side);
         try {
             Exec(db, "BEGIN");
-            Exec(db, kSchema);
-            Exec(db, kIndexes);
+            Exec(db, SchemaSql);
+            Exec(db, IndexSql);
             Exec(db, "COMMIT");
         } catch (...) {
             sqlite3_close(db);
@@ -84,7 +84,7 @@ QString CreateDatabase(const QString &fullPath)
 QString EnsureIndexes(const QString &fullPath)
 {
     try {
-        Exec(KeptConnection(fullPath), kIndexes);
+        Exec(KeptConnection(fullPath), IndexSql);
     } catch (const ESQLiteException &e) {
         return QStringLiteral("数据库 %1 无法使用：\r%2").arg(fullPath, e.Message());
     }

@@ -26,10 +26,10 @@ TDrawPlan PlanDraw(int allNum, int hadNum, int perNum)
 QString StatusText(const QString &title, const TDrawPlan &plan)
 {
     return QStringLiteral("准备抽取 ") + title + QStringLiteral("，") + QStringLiteral("本轮抽取 ") +
-           QString::number(plan.curNum) + QStringLiteral(" 名") + QStringLiteral("（第") + QString::number(plan.curTimes) +
-           QStringLiteral("轮 / 总") + QString::number(plan.allTimes) + QStringLiteral("轮，") + QStringLiteral("已抽") +
-           QString::number(plan.hadNum) + QStringLiteral("名 / 共 ") + QString::number(plan.allNum) +
-           QStringLiteral("名）");
+           QString::number(plan.curNum) + QStringLiteral(" 名") + QStringLiteral("（第") +
+           QString::number(plan.curTimes) + QStringLiteral("轮 / 总") + QString::number(plan.allTimes) +
+           QStringLiteral("轮，") + QStringLiteral("已抽") + QString::number(plan.hadNum) + QStringLiteral("名 / 共 ") +
+           QString::number(plan.allNum) + QStringLiteral("名）");
 }
 
 QString RunningStatusText(const QString &statusText)

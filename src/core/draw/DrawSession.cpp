@@ -126,7 +126,8 @@ std::vector<TBoardPrize> TDrawSession::BoardPrizes(const TLive &live) const
     for (; !prizes->Eof(); prizes->Next()) {
         if (live)
             live();
-        TBoardPrize p{prizes->FieldAsString(title), prizes->FieldAsString(allNum), prizes->FieldAsString(prizeTitle), {}};
+        TBoardPrize p{
+            prizes->FieldAsString(title), prizes->FieldAsString(allNum), prizes->FieldAsString(prizeTitle), {}};
         const auto winners = QueryTable(
             SqlText({S(" select Title "), S(" from tb_Name "), S(" where PrizeID =") + prizes->FieldAsString(id)}));
         const int name = winners->RowCount() > 0 ? winners->FieldIndex(S("Title")) : 0;

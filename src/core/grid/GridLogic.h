@@ -17,8 +17,7 @@ public:
 
     QString Value(int index) const
     {
-        return index >= 0 && index < static_cast<int>(FValues.size()) ? FValues[static_cast<size_t>(index)]
-                                                                          : QString();
+        return index >= 0 && index < static_cast<int>(FValues.size()) ? FValues[static_cast<size_t>(index)] : QString();
     }
     // Writes nothing outside 0..50.
     void SetValue(int index, const QString &text);

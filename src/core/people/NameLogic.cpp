@@ -61,7 +61,8 @@ int MinimumWidth(const QString &endField)
 
 QString PreviewText(const QString &prefix, qint64 start, qint64 end, int width, const QString &suffix)
 {
-    return GeneratedText(prefix, start, width, suffix) + QStringLiteral(" - ") + GeneratedText(prefix, end, width, suffix);
+    return GeneratedText(prefix, start, width, suffix) + QStringLiteral(" - ") +
+           GeneratedText(prefix, end, width, suffix);
 }
 
 int RunWidth(int widthField, qint64 end)

@@ -1,7 +1,7 @@
 #include "core/settings/IniHelper.h"
 
-#include "core/common/DataFolder.h"
 #include "core/common/Convert.h"
+#include "core/common/DataFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -199,8 +199,8 @@ bool HasLineBreakOrNul(const QString &s)
 // Texts that would break the line layout, or let a value smuggle in keys and sections, are refused.
 bool SafeToWrite(const QString &section, const QString &key, const QString &value)
 {
-    return !HasLineBreakOrNul(section) && !section.contains(']') && !HasLineBreakOrNul(key) && !key.isEmpty()
-        && !key.contains('=') && !key.startsWith('[') && !HasLineBreakOrNul(value);
+    return !HasLineBreakOrNul(section) && !section.contains(']') && !HasLineBreakOrNul(key) && !key.isEmpty() &&
+           !key.contains('=') && !key.startsWith('[') && !HasLineBreakOrNul(value);
 }
 
 // Without any write permission bit the file counts as read-only, even for root, whom the bits do not

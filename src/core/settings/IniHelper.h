@@ -20,8 +20,14 @@
 // What every caller passes: the one section of the program's settings file.
 namespace IniSettings {
 inline constexpr const char *Section = "Main";
-inline QString MainSection() { return QString::fromLatin1(Section); }
-inline QString File() { return QString::fromUtf8(DataFolder::ConfigFile); }
+inline QString MainSection()
+{
+    return QString::fromLatin1(Section);
+}
+inline QString File()
+{
+    return QString::fromUtf8(DataFolder::ConfigFile);
+}
 } // namespace IniSettings
 
 // FileName "Data/Config.ini" (or "Data\Config.ini") is taken below the program folder; any other name as is.

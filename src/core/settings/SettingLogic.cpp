@@ -73,23 +73,58 @@ QStringList FontSizeItems()
 QStringList ColorListNames()
 {
     return {
-        QStringLiteral("clBlack"), QStringLiteral("clMaroon"), QStringLiteral("clGreen"), QStringLiteral("clOlive"),
-        QStringLiteral("clNavy"), QStringLiteral("clPurple"), QStringLiteral("clTeal"), QStringLiteral("clGray"),
-        QStringLiteral("clSilver"), QStringLiteral("clRed"), QStringLiteral("clLime"), QStringLiteral("clYellow"),
-        QStringLiteral("clBlue"), QStringLiteral("clFuchsia"), QStringLiteral("clAqua"), QStringLiteral("clWhite"),
-        QStringLiteral("clMoneyGreen"), QStringLiteral("clSkyBlue"), QStringLiteral("clCream"),
+        QStringLiteral("clBlack"),
+        QStringLiteral("clMaroon"),
+        QStringLiteral("clGreen"),
+        QStringLiteral("clOlive"),
+        QStringLiteral("clNavy"),
+        QStringLiteral("clPurple"),
+        QStringLiteral("clTeal"),
+        QStringLiteral("clGray"),
+        QStringLiteral("clSilver"),
+        QStringLiteral("clRed"),
+        QStringLiteral("clLime"),
+        QStringLiteral("clYellow"),
+        QStringLiteral("clBlue"),
+        QStringLiteral("clFuchsia"),
+        QStringLiteral("clAqua"),
+        QStringLiteral("clWhite"),
+        QStringLiteral("clMoneyGreen"),
+        QStringLiteral("clSkyBlue"),
+        QStringLiteral("clCream"),
         QStringLiteral("clMedGray"),
-        QStringLiteral("clScrollBar"), QStringLiteral("clBackground"), QStringLiteral("clActiveCaption"),
-        QStringLiteral("clInactiveCaption"), QStringLiteral("clMenu"), QStringLiteral("clWindow"),
-        QStringLiteral("clWindowFrame"), QStringLiteral("clMenuText"), QStringLiteral("clWindowText"),
-        QStringLiteral("clCaptionText"), QStringLiteral("clActiveBorder"), QStringLiteral("clInactiveBorder"),
-        QStringLiteral("clAppWorkSpace"), QStringLiteral("clHighlight"), QStringLiteral("clHighlightText"),
-        QStringLiteral("clBtnFace"), QStringLiteral("clBtnShadow"), QStringLiteral("clGrayText"),
-        QStringLiteral("clBtnText"), QStringLiteral("clInactiveCaptionText"), QStringLiteral("clBtnHighlight"),
-        QStringLiteral("cl3DDkShadow"), QStringLiteral("cl3DLight"), QStringLiteral("clInfoText"),
-        QStringLiteral("clInfoBk"), QStringLiteral("clHotLight"), QStringLiteral("clGradientActiveCaption"),
-        QStringLiteral("clGradientInactiveCaption"), QStringLiteral("clMenuHighlight"), QStringLiteral("clMenuBar"),
-        QStringLiteral("clNone"), QStringLiteral("clDefault"),
+        QStringLiteral("clScrollBar"),
+        QStringLiteral("clBackground"),
+        QStringLiteral("clActiveCaption"),
+        QStringLiteral("clInactiveCaption"),
+        QStringLiteral("clMenu"),
+        QStringLiteral("clWindow"),
+        QStringLiteral("clWindowFrame"),
+        QStringLiteral("clMenuText"),
+        QStringLiteral("clWindowText"),
+        QStringLiteral("clCaptionText"),
+        QStringLiteral("clActiveBorder"),
+        QStringLiteral("clInactiveBorder"),
+        QStringLiteral("clAppWorkSpace"),
+        QStringLiteral("clHighlight"),
+        QStringLiteral("clHighlightText"),
+        QStringLiteral("clBtnFace"),
+        QStringLiteral("clBtnShadow"),
+        QStringLiteral("clGrayText"),
+        QStringLiteral("clBtnText"),
+        QStringLiteral("clInactiveCaptionText"),
+        QStringLiteral("clBtnHighlight"),
+        QStringLiteral("cl3DDkShadow"),
+        QStringLiteral("cl3DLight"),
+        QStringLiteral("clInfoText"),
+        QStringLiteral("clInfoBk"),
+        QStringLiteral("clHotLight"),
+        QStringLiteral("clGradientActiveCaption"),
+        QStringLiteral("clGradientInactiveCaption"),
+        QStringLiteral("clMenuHighlight"),
+        QStringLiteral("clMenuBar"),
+        QStringLiteral("clNone"),
+        QStringLiteral("clDefault"),
     };
 }
 
@@ -100,8 +135,8 @@ QString SavedText(const QTime &time)
 
 QString FailureText(const QString &typeName, const QString &message)
 {
-    return QStringLiteral("异常类名 Exception class：") + typeName + QChar('\r')
-        + QStringLiteral("异常信息 Exception Information：") + message;
+    return QStringLiteral("异常类名 Exception class：") + typeName + QChar('\r') +
+           QStringLiteral("异常信息 Exception Information：") + message;
 }
 
 namespace {
@@ -131,7 +166,8 @@ QString CurrentExceptionTypeName()
 
 QString WriteFailedText(const QString &path)
 {
-    return QStringLiteral("无法写入设置文件 %1，本次修改没有保存，抽奖界面保持不变。").arg(QDir::toNativeSeparators(path));
+    return QStringLiteral("无法写入设置文件 %1，本次修改没有保存，抽奖界面保持不变。")
+        .arg(QDir::toNativeSeparators(path));
 }
 
 QString DigitsOnly(const QString &text)

@@ -32,8 +32,8 @@ void CheckCueFile(const QString &path)
     if (head.isEmpty() && file.error() != QFileDevice::NoError)
         Fail(path, QStringLiteral("无法读取"));
     const bool id3 = head.startsWith("ID3");
-    const bool frameSync = head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0xFF
-                           && (static_cast<unsigned char>(head[1]) & 0xE0) == 0xE0;
+    const bool frameSync = head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0xFF &&
+                           (static_cast<unsigned char>(head[1]) & 0xE0) == 0xE0;
     if (!id3 && !frameSync)
         Fail(path, QStringLiteral("不是可以播放的 MP3 文件"));
 }
@@ -229,7 +229,7 @@ void TCuePlayer::OnMediaStatusChanged(TCue &cue, int status)
                 c->player->stop();
                 c->player->play();
             } else {
-                Q_EMIT EndedNaturally();
+                Q_EMIT endedNaturally();
             }
         },
         Qt::QueuedConnection);

@@ -49,7 +49,7 @@ public:
 
 Q_SIGNALS:
     // A play reached the end of its file; never sent for a play that was stopped or replaced.
-    void EndedNaturally();
+    void endedNaturally();
 
 private:
     struct TCue;

@@ -4,10 +4,10 @@
 
 #include "core/common/DataFolder.h"
 #include "gui/draw/CuePlayer.h"
-#include "gui/widgets/DrawWidgets.h"
 #include "gui/widgets/BaseHelper.h"
-#include "gui/widgets/FormHelper.h"
 #include "gui/widgets/ClearMemoryHelper.h"
+#include "gui/widgets/DrawWidgets.h"
+#include "gui/widgets/FormHelper.h"
 #include "gui/widgets/ShellHelper.h"
 
 #include <QApplication>
@@ -109,7 +109,7 @@ void TFrmMain::CreateElements()
 
     MediaPlayer1 = new TCuePlayer(this);
     MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
-    connect(MediaPlayer1, &TCuePlayer::EndedNaturally, this, [this] { RunGuarded([this] { MediaPlayer1Notify(); }); });
+    connect(MediaPlayer1, &TCuePlayer::endedNaturally, this, [this] { RunGuarded([this] { MediaPlayer1Notify(); }); });
     PreloadCues();
 
     auto makeTimer = [this](const char *name, int interval, bool active) {
@@ -177,7 +177,8 @@ void TFrmMain::CreateMenu()
     N12 = separator("N12");
     mniHome = item("mniHome", QStringLiteral("官方网站"), [] { OpenWithShell(HomePageUrl); });
     mniTaobao = item("mniTaobao", QStringLiteral("官方淘宝店"), [] { OpenWithShell(ShopPageUrl); });
-    mniCreateShortcut = item("mniCreateShortcut", QStringLiteral("创建桌面快捷方式"), [] { RunGuarded(CreateDesktopShortcut); });
+    mniCreateShortcut =
+        item("mniCreateShortcut", QStringLiteral("创建桌面快捷方式"), [] { RunGuarded(CreateDesktopShortcut); });
     mniN3 = separator("mniN3");
     NCloseAll = item("NCloseAll", QStringLiteral("退出程序"), [this] { NCloseAllClick(); });
 }

@@ -73,8 +73,8 @@ public:
     TDrawLabel *lblTips;
     TCuePlayer *MediaPlayer1;
     QMenu *pmMain;
-    QAction *NPrize, *NName, *NOpenPrizeTask, *N11, *NShowLuckyName, *NReturnBack, *NExportLucky, *NPrizeAgain,
-        *N7, *NFullWindow, *NSetting, *N12, *mniHome, *mniTaobao, *mniCreateShortcut, *mniN3, *NCloseAll;
+    QAction *NPrize, *NName, *NOpenPrizeTask, *N11, *NShowLuckyName, *NReturnBack, *NExportLucky, *NPrizeAgain, *N7,
+        *NFullWindow, *NSetting, *N12, *mniHome, *mniTaobao, *mniCreateShortcut, *mniN3, *NCloseAll;
     QTimer *tmrPreview;
     QTimer *tmrLucky;
     QTimer *tmrTime;

@@ -3,9 +3,9 @@
 #include "gui/draw/MainFrm.h"
 
 #include "core/common/DataFolder.h"
-#include "gui/widgets/DrawWidgets.h"
 #include "core/settings/IniHelper.h"
 #include "core/settings/SettingLogic.h"
+#include "gui/widgets/DrawWidgets.h"
 
 #include <QFileInfo>
 #include <QScreen>
@@ -54,7 +54,8 @@ void TFrmMain::InitSetting()
     FMainTitleFont = ReadScreenSetting(K::MainTitleFont);
     FMainTitleFontSize = ReadScreenNumber(K::MainTitleFontSize);
     FMainTitleFontColor = ReadScreenSetting(K::MainTitleFontColor);
-    ApplyTitle(lblMainTitle, FMainTitle, FMainTitleFont, FMainTitleFontSize, DefaultPoints(K::MainTitleFontSize), FMainTitleFontColor, true);
+    ApplyTitle(lblMainTitle, FMainTitle, FMainTitleFont, FMainTitleFontSize, DefaultPoints(K::MainTitleFontSize),
+               FMainTitleFontColor, true);
     lblMainTitle->move(TitleLeft(screenWidth, lblMainTitle->width(), FMainTitleLeft, FMainTitleRight),
                        TitleTop(FMainTitleTop, 65, FMainTitleBottom));
     lblMainTitle->show();
@@ -67,7 +68,8 @@ void TFrmMain::InitSetting()
     FSubTitleBottom = ReadScreenNumber(K::SubTitleBottom);
     FSubTitleLeft = ReadScreenNumber(K::SubTitleLeft);
     FSubTitleRight = ReadScreenNumber(K::SubTitleRight);
-    ApplyTitle(lblSubTitle, FSubTitle, FSubTitleFont, FSubTitleFontSize, DefaultPoints(K::SubTitleFontSize), FSubTitleFontColor, true);
+    ApplyTitle(lblSubTitle, FSubTitle, FSubTitleFont, FSubTitleFontSize, DefaultPoints(K::SubTitleFontSize),
+               FSubTitleFontColor, true);
     lblSubTitle->move(TitleLeft(screenWidth, lblSubTitle->width(), FSubTitleLeft, FSubTitleRight),
                       TitleTop(FSubTitleTop, 123, FSubTitleBottom));
     lblSubTitle->show();

@@ -37,7 +37,7 @@ QLabel *MakeRedLabel(QWidget *parent, const char *name, const QString &text, int
 
 TfrmCreateNum::TfrmCreateNum(QWidget *parent)
     : TChildWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint)
+                               Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmCreateNum"));
     setWindowTitle(QStringLiteral("自动生成号码"));
@@ -46,7 +46,8 @@ TfrmCreateNum::TfrmCreateNum(QWidget *parent)
     CreateControls();
 
     auto change = [this] { RunGuarded([this] { edtStartNumChange(); }); };
-    for (QLineEdit *field : {static_cast<QLineEdit *>(edtStartNum), static_cast<QLineEdit *>(edtEndNum), edtPrefix, edtSuffix})
+    for (QLineEdit *field :
+         {static_cast<QLineEdit *>(edtStartNum), static_cast<QLineEdit *>(edtEndNum), edtPrefix, edtSuffix})
         connect(field, &QLineEdit::textChanged, this, change);
     connect(edtFixLong, &QLineEdit::textChanged, this, [this] { RunGuarded([this] { edtFixLongChange(); }); });
     connect(chkRemoveStr, &QCheckBox::toggled, this, [this] { RunGuarded([this] { chkRemoveStrClick(); }); });
@@ -137,8 +138,8 @@ void TfrmCreateNum::CreateControls()
     btnCancel = MakeButton(this, "btnCancel", QStringLiteral("取消"), 617, 329, 103, 32, 2);
     btnCancel->setAutoDefault(false);
 
-    const QWidget *order[] = {edtStartNum, edtEndNum, edtPrefix, edtSuffix, chkRemoveStr, edtRemoveStr, edtFixLong,
-                              btnOK, btnCancel};
+    const QWidget *order[] = {edtStartNum,  edtEndNum,  edtPrefix, edtSuffix, chkRemoveStr,
+                              edtRemoveStr, edtFixLong, btnOK,     btnCancel};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(const_cast<QWidget *>(order[i - 1]), const_cast<QWidget *>(order[i]));
     edtStartNum->setFocus();
@@ -184,8 +185,8 @@ void TfrmCreateNum::RefreshPreview()
         edtFixLong->setText(QString::number(minWidth));
         width = minWidth;
     }
-    SetFittedText(lblPreviewData, PreviewText(edtPrefix->text(), StrToInt(start), StrToInt(end), width, edtSuffix->text()),
-                  23);
+    SetFittedText(lblPreviewData,
+                  PreviewText(edtPrefix->text(), StrToInt(start), StrToInt(end), width, edtSuffix->text()), 23);
 }
 
 void TfrmCreateNum::ShowCounts()

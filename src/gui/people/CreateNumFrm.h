@@ -52,7 +52,6 @@ Q_SIGNALS:
     void namesStored();
 
 protected:
-
 private:
     void CreateControls();
     void RefreshPreview();

@@ -21,7 +21,8 @@ enum : int { ColNo = 0, ColId = 1, ColTitle = 2, ColPrize = 3 };
 } // namespace
 
 TfrmName::TfrmName(QWidget *parent)
-    : TChildWindow(parent, Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+    : TChildWindow(parent,
+                   Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmName"));
     setWindowTitle(QStringLiteral("设置名单"));
@@ -62,7 +63,8 @@ TfrmName::TfrmName(QWidget *parent)
     for (auto &b : buttons) {
         const int height = b.button == btnLucky ? 33 : 32;
         b.button = MakeButton(gbOperation, b.name, QString::fromUtf8(b.text), 23, b.top, 129, height, b.icon);
-        connect(b.button, &QPushButton::clicked, this, [this, click = b.click] { RunGuarded([&] { (this->*click)(); }); });
+        connect(b.button, &QPushButton::clicked, this,
+                [this, click = b.click] { RunGuarded([&] { (this->*click)(); }); });
     }
     btnAllName->setDefault(true);
 
@@ -109,7 +111,8 @@ void TfrmName::InitColumns()
 void TfrmName::ShowNameList(bool AIsLucky)
 {
     QStringList sql = {QStringLiteral(" select n.id, n.Title as NameTitle, n.PicName, p.Title PrizeTitle "),
-                       QStringLiteral(" from tb_Name n "), QStringLiteral(" left join tb_Prize p on n.PrizeID = p.id ")};
+                       QStringLiteral(" from tb_Name n "),
+                       QStringLiteral(" left join tb_Prize p on n.PrizeID = p.id ")};
     if (AIsLucky)
         sql << QStringLiteral(" where n.PrizeID is not null ") << QStringLiteral(" order by p.id asc ");
     else
@@ -248,4 +251,3 @@ void TfrmName::FormShow()
 {
     ShowNameList(false);
 }
-

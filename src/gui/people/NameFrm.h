@@ -46,13 +46,12 @@ public:
     QGroupBox *gbName;
     TGridView *vst;
     QGroupBox *gbOperation;
-    QPushButton *btnSearch, *btnAllName, *btnLucky, *btnAdd, *btnDelete, *btnClean, *btnCleanAllLucky,
-        *btnAutoCreate, *btnImport, *btnExportAll, *btnExportLucky;
+    QPushButton *btnSearch, *btnAllName, *btnLucky, *btnAdd, *btnDelete, *btnClean, *btnCleanAllLucky, *btnAutoCreate,
+        *btnImport, *btnExportAll, *btnExportLucky;
 
     std::unique_ptr<TVirtualTreeAdapter> FVST;
 
 protected:
-
 private:
     void FormCreate();
     void InitColumns();

@@ -15,14 +15,14 @@
 
 namespace {
 
-const QString Instructions = QStringLiteral(
-    "注意: \r\n"
-    "1. 把 txt 或 Excel等等 里面的名单内容复制粘贴到左下侧的输入框中；\r\n"
-    "2. 一个参选人占一行，抽奖时是随机抽取的，非顺序滚动，可以不打乱名单；\r\n"
-    "3. 同名同姓的参选人请务必加以区分，如：李四（财务部） 、李四（人事部）；\r\n"
-    "4.为了抽奖滚动时整齐好看，保存名单前建议进行名单等长处理。\r\n"
-    "\r\n"
-    "\r\n");
+const QString Instructions =
+    QStringLiteral("注意: \r\n"
+                   "1. 把 txt 或 Excel等等 里面的名单内容复制粘贴到左下侧的输入框中；\r\n"
+                   "2. 一个参选人占一行，抽奖时是随机抽取的，非顺序滚动，可以不打乱名单；\r\n"
+                   "3. 同名同姓的参选人请务必加以区分，如：李四（财务部） 、李四（人事部）；\r\n"
+                   "4.为了抽奖滚动时整齐好看，保存名单前建议进行名单等长处理。\r\n"
+                   "\r\n"
+                   "\r\n");
 
 const QString SampleNames = QStringLiteral("王小明\n李晓红\n张   三\n李   四");
 

@@ -44,7 +44,6 @@ Q_SIGNALS:
     void namesStored();
 
 protected:
-
 private:
     void CreateControls();
     void ShowCounts();

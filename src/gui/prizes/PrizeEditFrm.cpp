@@ -94,9 +94,9 @@ TPrizePlanText PrizePlanText(const QString &allNum, const QString &perNum)
     if (rest == 0) {
         text += QStringLiteral("每次抽取 ") + QString::number(per) + QStringLiteral(" 名！");
     } else {
-        text += QStringLiteral("前 ") + QString::number(draws - 1) + QStringLiteral(" 次每次抽取 ") + QString::number(per)
-                + QStringLiteral(" 个名额，") + QStringLiteral("最后一次抽取 ") + QString::number(rest)
-                + QStringLiteral(" 个名额！");
+        text += QStringLiteral("前 ") + QString::number(draws - 1) + QStringLiteral(" 次每次抽取 ") +
+                QString::number(per) + QStringLiteral(" 个名额，") + QStringLiteral("最后一次抽取 ") +
+                QString::number(rest) + QStringLiteral(" 个名额！");
     }
     return {text, QString()};
 }
@@ -186,8 +186,8 @@ void TfrmPrizeEdit::CreateControls()
 
 void TfrmPrizeEdit::SetTabOrder()
 {
-    QWidget *const order[] = {edtTitle,  edtPrizeTitle, cbbPicName,       btnSave, btnCancel, edtPerNum,
-                              edtAllNum, btnOpenPicFolder, ud1, ud2, btnRefreshPicList};
+    QWidget *const order[] = {edtTitle,  edtPrizeTitle,    cbbPicName, btnSave, btnCancel,        edtPerNum,
+                              edtAllNum, btnOpenPicFolder, ud1,        ud2,     btnRefreshPicList};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

@@ -50,8 +50,14 @@ constexpr int CellSort = 8;
 // The prize a grid row shows, in the cell order above.
 TPrizeRow PrizeOfRow(const TGridData &row)
 {
-    return {row.Value(CellId).toLongLong(), row.Value(2), row.Value(3), row.Value(4), row.Value(5), row.Value(6),
-            row.Value(7), row.Value(CellSort)};
+    return {row.Value(CellId).toLongLong(),
+            row.Value(2),
+            row.Value(3),
+            row.Value(4),
+            row.Value(5),
+            row.Value(6),
+            row.Value(7),
+            row.Value(CellSort)};
 }
 
 // Two writes that stand or fall together: a prize is never deleted while winners still point at it.
@@ -73,8 +79,8 @@ bool BothOrNeither(const std::function<bool()> &first, const std::function<bool(
 } // namespace
 
 TFrmPrize::TFrmPrize(QWidget *parent)
-    : TChildWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+    : TChildWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FrmPrize"));
     setWindowTitle(QStringLiteral("设置奖项"));
@@ -131,10 +137,10 @@ void TFrmPrize::CreateControls()
     cbbPrizeSort->addItem(QStringLiteral("从后面奖项开始抽奖（小奖 -> 大奖）"));
     cbbPrizeSort->addItem(QStringLiteral("从前面奖项开始抽奖（大奖 -> 小奖）"));
     cbbPrizeSort->setCurrentIndex(0);
-    chkHidePrizeNameAndPic = Named(new QCheckBox(QStringLiteral("抽奖界面不显示奖品名称和奖品图片"), this),
-                                   "chkHidePrizeNameAndPic");
-    chkNotAllowRepeat = Named(new QCheckBox(QStringLiteral("限制每人只能中奖一次（不允许重复中奖）"), this),
-                              "chkNotAllowRepeat");
+    chkHidePrizeNameAndPic =
+        Named(new QCheckBox(QStringLiteral("抽奖界面不显示奖品名称和奖品图片"), this), "chkHidePrizeNameAndPic");
+    chkNotAllowRepeat =
+        Named(new QCheckBox(QStringLiteral("限制每人只能中奖一次（不允许重复中奖）"), this), "chkNotAllowRepeat");
     btnCleanLucky = MakeButton(this, "btnCleanLucky", QStringLiteral("只清空全部中奖记录"), 734, 15, 235, 45, 4);
     btnCleanAll = MakeButton(this, "btnCleanAll", QStringLiteral("清空全部奖项和中奖记录"), 734, 77, 235, 45, 4);
     lbl1 = MakeLabel(this, "lbl1", QStringLiteral("已设置的奖项（请按奖品大小从上到下排序）"), 10, 118);
@@ -155,9 +161,12 @@ void TFrmPrize::CreateControls()
 
 void TFrmPrize::SetTabOrder()
 {
-    QWidget *const order[] = {cbbPrizeSort, chkHidePrizeNameAndPic, chkNotAllowRepeat, btnCleanLucky, btnCleanAll,
-                              vst,          btnRefresh,             btnAdd,            btnEdit,       btnDelete,
-                              btnMoveUp,    btnMoveDown};
+    QWidget *const order[] = {cbbPrizeSort,      chkHidePrizeNameAndPic,
+                              chkNotAllowRepeat, btnCleanLucky,
+                              btnCleanAll,       vst,
+                              btnRefresh,        btnAdd,
+                              btnEdit,           btnDelete,
+                              btnMoveUp,         btnMoveDown};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -235,8 +244,8 @@ void LoadPrizeList(TVirtualTreeAdapter &A)
     for (int r = 0; r < static_cast<int>(prizes.size()); ++r) {
         const TPrizeRow &p = prizes[r];
         int c = 0;
-        for (const QString &cell : {QString::number(r + 1), QString::number(p.id), p.title, p.allNum, p.perNum, p.hadNum,
-                                    p.prizeTitle, p.picName, p.sort})
+        for (const QString &cell : {QString::number(r + 1), QString::number(p.id), p.title, p.allNum, p.perNum,
+                                    p.hadNum, p.prizeTitle, p.picName, p.sort})
             A.SetCell(c++, r, cell);
     }
     A.EndUpdate();
@@ -259,7 +268,8 @@ void TFrmPrize::LoadOptions()
     const QString sort =
         ReadIniString(section, QString::fromLatin1(KeyPrizeSort), QString::fromLatin1(PrizeSortWindowDefault), file);
     cbbPrizeSort->setCurrentIndex(sort.toLower() == SortDesc ? 0 : 1);
-    chkNotAllowRepeat->setChecked(ReadIniBool(section, QString::fromLatin1(KeyNotAllowRepeat), NotAllowRepeatDefault, file));
+    chkNotAllowRepeat->setChecked(
+        ReadIniBool(section, QString::fromLatin1(KeyNotAllowRepeat), NotAllowRepeatDefault, file));
     chkHidePrizeNameAndPic->setChecked(
         ReadIniBool(section, QString::fromLatin1(KeyHidePrizeNameAndPic), HidePrizeNameAndPicDefault, file));
 }
@@ -287,14 +297,14 @@ void TFrmPrize::cbbPrizeSortChange()
 
 void TFrmPrize::chkNotAllowRepeatClick()
 {
-    StoreOption(WriteIniBool(IniSettings::MainSection(), QString::fromLatin1(KeyNotAllowRepeat), chkNotAllowRepeat->isChecked(),
-                             IniSettings::File()));
+    StoreOption(WriteIniBool(IniSettings::MainSection(), QString::fromLatin1(KeyNotAllowRepeat),
+                             chkNotAllowRepeat->isChecked(), IniSettings::File()));
 }
 
 void TFrmPrize::chkHidePrizeNameAndPicClick()
 {
-    StoreOption(WriteIniBool(IniSettings::MainSection(), QString::fromLatin1(KeyHidePrizeNameAndPic), chkHidePrizeNameAndPic->isChecked(),
-                             IniSettings::File()));
+    StoreOption(WriteIniBool(IniSettings::MainSection(), QString::fromLatin1(KeyHidePrizeNameAndPic),
+                             chkHidePrizeNameAndPic->isChecked(), IniSettings::File()));
 }
 
 void TFrmPrize::btnRefreshClick()
@@ -335,8 +345,8 @@ void TFrmPrize::btnDeleteClick()
     if (row < 0)
         return;
     const qint64 id = FVST->GetCell(CellId, row).toLongLong();
-    if (!ShowConfirm(QStringLiteral("删除奖项的同时删除该奖项的中奖记录，且不能恢复，是否确定删除：")
-                     + FVST->GetCell(CellTitle, row) + QStringLiteral(" ？")))
+    if (!ShowConfirm(QStringLiteral("删除奖项的同时删除该奖项的中奖记录，且不能恢复，是否确定删除：") +
+                     FVST->GetCell(CellTitle, row) + QStringLiteral(" ？")))
         return;
     if (BothOrNeither([&] { return DeletePrize(id); }, [&] { return ClearPrizeWinners(id); })) {
         ShowMsg(QStringLiteral("删除成功！"), false);
@@ -351,7 +361,8 @@ void TFrmPrize::btnMoveUpClick()
     const int p = FVST->FocusedRow();
     if (p < 0)
         return;
-    MoveSortUp(QStringLiteral("tb_Prize"), QStringLiteral("Sort"), FVST->GetCell(CellId, p), FVST->GetCell(CellSort, p));
+    MoveSortUp(QStringLiteral("tb_Prize"), QStringLiteral("Sort"), FVST->GetCell(CellId, p),
+               FVST->GetCell(CellSort, p));
     LoadPrizeList(*FVST);
     if (p - 1 >= 0)
         FVST->SelectNodeByIndex(p - 1, true); // where the moved prize now stands
@@ -398,4 +409,3 @@ void TFrmPrize::tmrAutoHideTimer()
     lblMsg->clear();
     tmrAutoHide.stop();
 }
-

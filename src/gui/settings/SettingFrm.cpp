@@ -1,7 +1,7 @@
 #include "gui/settings/SettingFrm.h"
 
-#include "core/common/DataFolder.h"
 #include "core/common/Convert.h"
+#include "core/common/DataFolder.h"
 #include "core/settings/SettingLogic.h"
 #include "gui/widgets/BaseHelper.h"
 #include "gui/widgets/DrawWidgets.h"
@@ -61,7 +61,7 @@ void Place(QWidget *w, int x, int y, int width)
 QFontComboBox *MakeFontList(QWidget *parent, const char *name, int x, int y)
 {
     auto *list = Named(new QFontComboBox(parent), name);
-    list->setEditable(false); // a list to choose from, as the size and colour lists
+    list->setEditable(false);  // a list to choose from, as the size and colour lists
     list->setCurrentIndex(-1); // none until the settings are loaded
     Place(list, x, y, 193);
     return list;
@@ -176,8 +176,8 @@ void TColorBox::PickOtherColor()
         const QSignalBlocker quiet(this);
         setCurrentIndex(FLastIndex);
     }
-    const QColor picked = QColorDialog::getColor(start, window(), QStringLiteral("选择颜色"),
-                                                 QColorDialog::DontUseNativeDialog);
+    const QColor picked =
+        QColorDialog::getColor(start, window(), QStringLiteral("选择颜色"), QColorDialog::DontUseNativeDialog);
     if (picked.isValid())
         SelectColor(ToTColor(picked));
 }
@@ -209,10 +209,12 @@ void TfrmSetting::CreateControls()
     lblFileSize = MakeLabel(grp4, "lblFileSize", QStringLiteral("0 KB"), 328, 33);
     lblFileSize->resize(D(95), lblFileSize->height()); // room for "200 KB" and more
     SetRed(lblFileSize);
-    btnRefreshBackgroundPicList = MakeButton(grp4, "btnRefreshBackgroundPicList", QStringLiteral("刷新图片列表"), 428, 27);
+    btnRefreshBackgroundPicList =
+        MakeButton(grp4, "btnRefreshBackgroundPicList", QStringLiteral("刷新图片列表"), 428, 27);
     btnOpenBackgroundFolder = MakeButton(grp4, "btnOpenBackgroundFolder", QStringLiteral("打开图片夹"), 532, 27);
-    lblBglMsg = MakeLabel(grp4, "lblBglMsg",
-                          QStringLiteral("把图片放在【背景图片】文件夹下，图片不能大于 200 KB，否则程序会很占系统资源！"), 21, 62);
+    lblBglMsg = MakeLabel(
+        grp4, "lblBglMsg",
+        QStringLiteral("把图片放在【背景图片】文件夹下，图片不能大于 200 KB，否则程序会很占系统资源！"), 21, 62);
     SetRed(lblBglMsg);
 
     grpTitle = Named(new QGroupBox(QStringLiteral("主标题区"), this), "grpTitle");
@@ -320,13 +322,30 @@ void TfrmSetting::CreateBottomRow()
 void TfrmSetting::SetTabOrder()
 {
     const QWidget *order[] = {
-        edtMainTitle, cbbMainTitleFont, cbbMainTitleFontSize, clrbxMainTitleFontColor,
-        edtMainTitleTop, edtMainTitleBottom, edtMainTitleLeft, edtMainTitleRight,
-        edtSubTitle, cbbSubTitleFont, cbbSubTitleFontSize, clrbxSubTitleFontColor,
-        edtSubTitleTop, edtSubTitleBottom, edtSubTitleLeft, edtSubTitleRight,
-        cbbLuckyFont, cbbLuckyFontSize, clrbxLuckyFontColor,
-        btnSave, btnCancel,
-        cbbBackgroundPicList, btnRefreshBackgroundPicList, btnOpenBackgroundFolder,
+        edtMainTitle,
+        cbbMainTitleFont,
+        cbbMainTitleFontSize,
+        clrbxMainTitleFontColor,
+        edtMainTitleTop,
+        edtMainTitleBottom,
+        edtMainTitleLeft,
+        edtMainTitleRight,
+        edtSubTitle,
+        cbbSubTitleFont,
+        cbbSubTitleFontSize,
+        clrbxSubTitleFontColor,
+        edtSubTitleTop,
+        edtSubTitleBottom,
+        edtSubTitleLeft,
+        edtSubTitleRight,
+        cbbLuckyFont,
+        cbbLuckyFontSize,
+        clrbxLuckyFontColor,
+        btnSave,
+        btnCancel,
+        cbbBackgroundPicList,
+        btnRefreshBackgroundPicList,
+        btnOpenBackgroundFolder,
     };
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(const_cast<QWidget *>(order[i - 1]), const_cast<QWidget *>(order[i]));
@@ -335,14 +354,15 @@ void TfrmSetting::SetTabOrder()
 void TfrmSetting::ConnectChanges()
 {
     auto change = [this] { RunGuarded([this] { ContentChange(); }); };
-    for (QLineEdit *edit : {edtMainTitle, static_cast<QLineEdit *>(edtMainTitleTop), static_cast<QLineEdit *>(edtMainTitleBottom),
-                            static_cast<QLineEdit *>(edtMainTitleLeft), static_cast<QLineEdit *>(edtMainTitleRight), edtSubTitle,
-                            static_cast<QLineEdit *>(edtSubTitleTop), static_cast<QLineEdit *>(edtSubTitleBottom),
-                            static_cast<QLineEdit *>(edtSubTitleLeft), static_cast<QLineEdit *>(edtSubTitleRight)})
+    for (QLineEdit *edit :
+         {edtMainTitle, static_cast<QLineEdit *>(edtMainTitleTop), static_cast<QLineEdit *>(edtMainTitleBottom),
+          static_cast<QLineEdit *>(edtMainTitleLeft), static_cast<QLineEdit *>(edtMainTitleRight), edtSubTitle,
+          static_cast<QLineEdit *>(edtSubTitleTop), static_cast<QLineEdit *>(edtSubTitleBottom),
+          static_cast<QLineEdit *>(edtSubTitleLeft), static_cast<QLineEdit *>(edtSubTitleRight)})
         connect(edit, &QLineEdit::textChanged, this, change);
-    for (QComboBox *list : {static_cast<QComboBox *>(cbbMainTitleFont), cbbMainTitleFontSize,
-                            static_cast<QComboBox *>(cbbSubTitleFont), cbbSubTitleFontSize,
-                            static_cast<QComboBox *>(cbbLuckyFont), cbbLuckyFontSize})
+    for (QComboBox *list :
+         {static_cast<QComboBox *>(cbbMainTitleFont), cbbMainTitleFontSize, static_cast<QComboBox *>(cbbSubTitleFont),
+          cbbSubTitleFontSize, static_cast<QComboBox *>(cbbLuckyFont), cbbLuckyFontSize})
         connect(list, &QComboBox::currentIndexChanged, this, change);
     for (TColorBox *list : {clrbxMainTitleFontColor, clrbxSubTitleFontColor, clrbxLuckyFontColor})
         connect(list, &TColorBox::colorChanged, this, change);
@@ -395,9 +415,7 @@ void TfrmSetting::LoadSetting()
     }
 
     int next = 0;
-    auto read = [&next] {
-        return ReadDialogSetting(static_cast<TDisplayKeyId>(next++));
-    };
+    auto read = [&next] { return ReadDialogSetting(static_cast<TDisplayKeyId>(next++)); };
     FBackgroundPic = read();
     SelectItemByText(cbbBackgroundPicList, FBackgroundPic);
     lblFileSize->setText(PicSizeText(GetPicSizeKB(FBackgroundPic)));
@@ -474,7 +492,8 @@ void TfrmSetting::SaveSetting()
         FMainTitle = Trim(edtMainTitle->text());
         FMainTitleFont = font(cbbMainTitleFont);
         FMainTitleFontSize = cbbMainTitleFontSize->currentText();
-        FMainTitleFontColor = ColorValue(clrbxMainTitleFontColor, QStringLiteral("MainTitleFontColor"), FMainTitleFontColor);
+        FMainTitleFontColor =
+            ColorValue(clrbxMainTitleFontColor, QStringLiteral("MainTitleFontColor"), FMainTitleFontColor);
         FMainTitleTop = Trim(edtMainTitleTop->text());
         FMainTitleBottom = Trim(edtMainTitleBottom->text());
         FMainTitleLeft = Trim(edtMainTitleLeft->text());
@@ -482,7 +501,8 @@ void TfrmSetting::SaveSetting()
         FSubTitle = Trim(edtSubTitle->text());
         FSubTitleFont = font(cbbSubTitleFont);
         FSubTitleFontSize = cbbSubTitleFontSize->currentText();
-        FSubTitleFontColor = ColorValue(clrbxSubTitleFontColor, QStringLiteral("SubTitleFontColor"), FSubTitleFontColor);
+        FSubTitleFontColor =
+            ColorValue(clrbxSubTitleFontColor, QStringLiteral("SubTitleFontColor"), FSubTitleFontColor);
         FSubTitleTop = Trim(edtSubTitleTop->text());
         FSubTitleBottom = Trim(edtSubTitleBottom->text());
         FSubTitleLeft = Trim(edtSubTitleLeft->text());
@@ -493,11 +513,10 @@ void TfrmSetting::SaveSetting()
 
         // In the order of DisplayKeys.
         const QString *values[] = {
-            &FBackgroundPic, &FMainTitle, &FMainTitleFont, &FMainTitleFontSize, &FMainTitleFontColor,
-            &FMainTitleTop, &FMainTitleBottom, &FMainTitleLeft, &FMainTitleRight,
-            &FSubTitle, &FSubTitleFont, &FSubTitleFontSize, &FSubTitleFontColor,
-            &FSubTitleTop, &FSubTitleBottom, &FSubTitleLeft, &FSubTitleRight,
-            &FLuckyFont, &FLuckyFontSize, &FLuckyFontColor,
+            &FBackgroundPic, &FMainTitle,        &FMainTitleFont,     &FMainTitleFontSize, &FMainTitleFontColor,
+            &FMainTitleTop,  &FMainTitleBottom,  &FMainTitleLeft,     &FMainTitleRight,    &FSubTitle,
+            &FSubTitleFont,  &FSubTitleFontSize, &FSubTitleFontColor, &FSubTitleTop,       &FSubTitleBottom,
+            &FSubTitleLeft,  &FSubTitleRight,    &FLuckyFont,         &FLuckyFontSize,     &FLuckyFontColor,
         };
         static_assert(std::size(values) == std::size(DisplayKeys));
         // One atomic rewrite for the twenty keys: typing stays fluid on a slow disk, and a refused write

@@ -117,7 +117,6 @@ public:
     QPushButton *btnCancel;
 
 protected:
-
 Q_SIGNALS:
     // Every successful save: the draw screen applies the settings again.
     void displaySettingsChanged();

@@ -1,7 +1,7 @@
 #include "gui/widgets/BaseHelper.h"
 
-#include "core/common/DataFolder.h"
 #include "core/common/Convert.h"
+#include "core/common/DataFolder.h"
 #include "core/data/SqliteHelper.h"
 
 #include <QApplication>
@@ -250,17 +250,17 @@ void CreateDesktopShortcut()
 
     const QString program = QCoreApplication::applicationFilePath();
     const QString programDir = QFileInfo(program).absolutePath() + '/';
-    const QString entry = QStringLiteral("[Desktop Entry]\n"
-                                         "Type=Application\n"
-                                         "Name=%1\n"
-                                         "Comment=%2\n"
-                                         "Exec=%3\n"
-                                         "Path=%4\n"
-                                         "Icon=%5\n"
-                                         "Terminal=false\n")
-                              .arg(SoftName + ' ' + VersionText.left(5), SoftName,
-                                   DesktopEntryExec(program), EscapeValue(programDir),
-                                   EscapeValue(programDir + QString::fromUtf8(DataFolder::IconFile)));
+    const QString entry =
+        QStringLiteral("[Desktop Entry]\n"
+                       "Type=Application\n"
+                       "Name=%1\n"
+                       "Comment=%2\n"
+                       "Exec=%3\n"
+                       "Path=%4\n"
+                       "Icon=%5\n"
+                       "Terminal=false\n")
+            .arg(SoftName + ' ' + VersionText.left(5), SoftName, DesktopEntryExec(program), EscapeValue(programDir),
+                 EscapeValue(programDir + QString::fromUtf8(DataFolder::IconFile)));
 
     const QString path = QDir(desktop).filePath(DesktopShortcutFileName());
     QSaveFile file(path);
@@ -270,6 +270,6 @@ void CreateDesktopShortcut()
     if (file.write(bytes) != bytes.size() || !file.commit())
         return;
     // Desktops run only launchers marked executable.
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                    | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
 }

@@ -10,10 +10,10 @@
 
 inline const QString SoftName = QStringLiteral("澜岳抽奖软件");
 
-void ShowMessage(const QString &text);  // plain box: the text and an OK button
-void ShowInfo(const QString &text);     // "完成"
-void ShowError(const QString &text);    // "错误"
-bool ShowConfirm(const QString &text);  // "确认": true exactly for Yes
+void ShowMessage(const QString &text); // plain box: the text and an OK button
+void ShowInfo(const QString &text);    // "完成"
+void ShowError(const QString &text);   // "错误"
+bool ShowConfirm(const QString &text); // "确认": true exactly for Yes
 
 // Writes <desktop>/澜岳抽奖软件 V2018.desktop for the running executable, replacing an older one.
 // Without a desktop folder, or when writing fails, nothing happens.

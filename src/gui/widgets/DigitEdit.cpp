@@ -54,7 +54,8 @@ void TDigitEdit::keyPressEvent(QKeyEvent *event)
     // Printable characters other than digits are discarded; control characters (backspace, tab, enter,
     // escape, shortcuts) go on to the edit and the dialog.
     const QString text = event->text();
-    const bool printable = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+    const bool printable =
+        !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
     if (printable) {
         QString kept;
         for (const QChar c : text) {

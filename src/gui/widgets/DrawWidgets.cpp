@@ -111,8 +111,9 @@ void TDrawImage::paintEvent(QPaintEvent *event)
         FScaled.setDevicePixelRatio(devicePixelRatioF());
     }
     QPainter p(this);
-    p.drawPixmap(event->rect(), FScaled, QRectF(QPointF(event->rect().topLeft()) * devicePixelRatioF(),
-                                                QSizeF(event->rect().size()) * devicePixelRatioF()));
+    p.drawPixmap(event->rect(), FScaled,
+                 QRectF(QPointF(event->rect().topLeft()) * devicePixelRatioF(),
+                        QSizeF(event->rect().size()) * devicePixelRatioF()));
 }
 
 void TDrawImage::mouseDoubleClickEvent(QMouseEvent *event)
@@ -136,14 +137,12 @@ QPixmap LoadPicture(const QString &path)
     else if (suffix == QLatin1String("ico"))
         format = "ico";
     if (format.isEmpty())
-        throw std::runtime_error(
-            QStringLiteral("无法显示图片 %1：不支持这种图片格式").arg(path).toStdString());
+        throw std::runtime_error(QStringLiteral("无法显示图片 %1：不支持这种图片格式").arg(path).toStdString());
     QImageReader reader(path, format);
     reader.setDecideFormatFromContent(false);
     const QImage image = reader.read();
     if (image.isNull())
-        throw std::runtime_error(
-            QStringLiteral("无法显示图片 %1：%2").arg(path, reader.errorString()).toStdString());
+        throw std::runtime_error(QStringLiteral("无法显示图片 %1：%2").arg(path, reader.errorString()).toStdString());
     return QPixmap::fromImage(image);
 }
 
@@ -157,19 +156,25 @@ QColor ToQColor(int32_t color)
     if ((c & 0xFF000000u) == 0xFF000000u) {
         const QPalette pal;
         switch (c & 0xFFu) {
-        case 5: return pal.color(QPalette::Base);              // clWindow
-        case 13: case 29: return pal.color(QPalette::Highlight); // clHighlight, clMenuHighlight
+        case 5: return pal.color(QPalette::Base); // clWindow
+        case 13:
+        case 29: return pal.color(QPalette::Highlight); // clHighlight, clMenuHighlight
         case 14: return pal.color(QPalette::HighlightedText);
-        case 15: case 4: case 30: return pal.color(QPalette::Button); // clBtnFace, clMenu, clMenuBar
+        case 15:
+        case 4:
+        case 30: return pal.color(QPalette::Button); // clBtnFace, clMenu, clMenuBar
         case 16: return pal.color(QPalette::Dark);
         case 17: return pal.color(QPalette::PlaceholderText);
-        case 18: case 7: return pal.color(QPalette::ButtonText);
-        case 20: case 22: return pal.color(QPalette::Light);
+        case 18:
+        case 7: return pal.color(QPalette::ButtonText);
+        case 20:
+        case 22: return pal.color(QPalette::Light);
         case 21: return pal.color(QPalette::Shadow);
         case 23: return pal.color(QPalette::ToolTipText);
         case 24: return pal.color(QPalette::ToolTipBase);
         case 26: return pal.color(QPalette::Link);
-        case 1: case 12: return pal.color(QPalette::Window);
+        case 1:
+        case 12: return pal.color(QPalette::Window);
         default: return pal.color(QPalette::WindowText);
         }
     }

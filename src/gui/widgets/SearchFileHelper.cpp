@@ -22,8 +22,8 @@ void LoadFileList(const QString &folder, QComboBox *list)
         return; // QDir("") would be the current folder
     const QDir dir(folder);
     // System admits sockets, pipes and dangling links: every kind of entry takes part.
-    const QFileInfoList entries = dir.entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo &entry : entries) {
         if (!IsPlainFolder(entry))
             list->addItem(entry.fileName());

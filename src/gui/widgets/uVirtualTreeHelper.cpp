@@ -52,8 +52,8 @@ public:
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
-            && section < static_cast<int>(FColumns.size()))
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+            section < static_cast<int>(FColumns.size()))
             return FColumns[static_cast<size_t>(section)].caption;
         return QAbstractTableModel::headerData(section, orientation, role);
     }
@@ -66,7 +66,7 @@ public:
     {
         if (!checkIndex(index, CheckIndexOption::IndexIsValid) || role != Qt::EditRole)
             return false;
-        Q_EMIT NewText(index.row(), index.column(), value.toString());
+        Q_EMIT newText(index.row(), index.column(), value.toString());
         return true;
     }
 
@@ -132,7 +132,7 @@ public:
     std::vector<TColumn> FColumns;
 
 Q_SIGNALS:
-    void NewText(int row, int column, const QString &text);
+    void newText(int row, int column, const QString &text);
 };
 
 // --- Delegate: no focus rectangle, tooltips for cut-off cells, commits only a changed editor ------
@@ -207,7 +207,7 @@ TGridView::TGridView(QWidget *parent) : QTableView(parent)
     header->setSortIndicator(-1, Qt::AscendingOrder);
     header->viewport()->installEventFilter(this);
     connect(header, &QHeaderView::sectionClicked, this,
-            [this](int column) { Q_EMIT HeaderClicked(Qt::LeftButton, column); });
+            [this](int column) { Q_EMIT headerClicked(Qt::LeftButton, column); });
 
     FEditDelay.setSingleShot(true);
     FEditDelay.setInterval(EditDelayMs);
@@ -236,8 +236,8 @@ bool TGridView::EditCell(int row, int column)
 
 bool TGridView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
-    const bool wouldOpen = index.isValid() && !isPersistentEditorOpen(index) && state() != EditingState
-                           && (trigger == AllEditTriggers || (editTriggers() & trigger));
+    const bool wouldOpen = index.isValid() && !isPersistentEditorOpen(index) && state() != EditingState &&
+                           (trigger == AllEditTriggers || (editTriggers() & trigger));
     if (wouldOpen && OnEditing && !OnEditing(index.row(), index.column()))
         return false;
     return QTableView::edit(index, trigger, event);
@@ -268,8 +268,8 @@ void TGridView::mouseReleaseEvent(QMouseEvent *event)
     }
     QTableView::mouseReleaseEvent(event);
     const QModelIndex hit = indexAt(event->position().toPoint());
-    if (FPressOnFocused && event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier
-        && hit.isValid() && hit == currentIndex() && state() != EditingState) {
+    if (FPressOnFocused && event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier && hit.isValid() &&
+        hit == currentIndex() && state() != EditingState) {
         FEditPending = hit;
         FEditDelay.start();
     }
@@ -300,7 +300,7 @@ bool TGridView::eventFilter(QObject *watched, QEvent *event)
         auto *mouse = static_cast<QMouseEvent *>(event);
         const int column = horizontalHeader()->logicalIndexAt(mouse->position().toPoint());
         if (mouse->button() != Qt::LeftButton || column < 0)
-            Q_EMIT HeaderClicked(mouse->button(), column);
+            Q_EMIT headerClicked(mouse->button(), column);
     }
     return QTableView::eventFilter(watched, event);
 }
@@ -311,11 +311,11 @@ TVirtualTreeAdapter::TVirtualTreeAdapter(TGridView *AVirtualTree, bool AIsSort)
     : FVST(AVirtualTree), FModel(new TGridModel(AVirtualTree)), FIsSort(AIsSort)
 {
     FVST->setModel(FModel);
-    QObject::connect(FVST, &TGridView::HeaderClicked, FModel,
+    QObject::connect(FVST, &TGridView::headerClicked, FModel,
                      [this](Qt::MouseButton button, int column) { HeaderClick(button, column); });
     // Sent once the editor has closed, so the handler may reload the grid.
     QObject::connect(
-        FModel, &TGridModel::NewText, FModel,
+        FModel, &TGridModel::newText, FModel,
         [this](int row, int column, const QString &text) {
             if (OnNewText)
                 RunGuarded([&] { OnNewText(row, column, text); });
@@ -406,8 +406,8 @@ void TVirtualTreeAdapter::SelectNodeByIndex(int NodeIndex, bool Select)
     const QModelIndex index = FModel->index(NodeIndex, column);
     QItemSelectionModel *selection = FVST->selectionModel();
     selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    selection->select(index, (Select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
-                                 | QItemSelectionModel::Rows);
+    selection->select(index, (Select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                                 QItemSelectionModel::Rows);
     FVST->scrollTo(index, QAbstractItemView::EnsureVisible);
 }
 

@@ -31,7 +31,7 @@ public:
 
 Q_SIGNALS:
     // A header click: the mouse button and the clicked column (-1 beside the columns).
-    void HeaderClicked(Qt::MouseButton button, int column);
+    void headerClicked(Qt::MouseButton button, int column);
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;

@@ -15,7 +15,7 @@ TEST(Convert, StrToIntAcceptsDecimalAndHexadecimalWithin32Bits)
         {"42", 42},
         {"+7", 7},
         {"-15", -15},
-        {"  12", 12},          // leading blanks are skipped
+        {"  12", 12}, // leading blanks are skipped
         {"007", 7},
         {"2147483647", 2147483647},
         {"-2147483648", INT32_MIN},
@@ -25,7 +25,7 @@ TEST(Convert, StrToIntAcceptsDecimalAndHexadecimalWithin32Bits)
         {"$ff", 255},
         {"0x1F", 31},
         {"0X1f", 31},
-        {"$FFFFFFFF", -1},     // hexadecimal is a 32-bit pattern
+        {"$FFFFFFFF", -1}, // hexadecimal is a 32-bit pattern
         {"$000080FF", 0x80FF},
         {"$100000000", std::nullopt},
         {"-$10", -16},

@@ -52,7 +52,8 @@ TEST(RecordStatements, AreBuiltFromTheirExactFragments)
         shown.clear();
         EXPECT_FALSE(c.run());
         ASSERT_EQ(shown.size(), 1);
-        const QString prefix = "Error executing SQL.\rError [1]: SQL error or missing database.\r\"" + c.statement + "\": ";
+        const QString prefix =
+            "Error executing SQL.\rError [1]: SQL error or missing database.\r\"" + c.statement + "\": ";
         EXPECT_TRUE(shown[0].startsWith(prefix)) << shown[0].toStdString() << "\nexpected\n" << prefix.toStdString();
     }
     SetSqlErrorDisplay(nullptr);

@@ -54,9 +54,8 @@ TEST_F(SqliteHelper, MissingDatabaseIsCreatedEmptyAndTheQueryNamesTheMissingTabl
 {
     QDir().mkpath(Dir() + "Data");
     const QString sql = SqlText({" select * ", " from tb_Prize "});
-    EXPECT_EQ(Raised([&] { QueryTable(sql); }),
-              "Error executing SQL.\rError [1]: SQL error or missing database.\r\"" + sql +
-                  "\": no such table: tb_Prize");
+    EXPECT_EQ(Raised([&] { QueryTable(sql); }), "Error executing SQL.\rError [1]: SQL error or missing database.\r\"" +
+                                                    sql + "\": no such table: tb_Prize");
     EXPECT_TRUE(QFile::exists(DbPath()));
 }
 
@@ -176,7 +175,8 @@ TEST_F(SqliteHelper, ResultTableTypesItsColumnsAndReadsValues)
     Exec("insert into t values(7, '张三''s \\ 😀', 1.5, x'414243', 12, 1)");
     Exec("insert into t values(null, null, null, null, null, null)");
 
-    const auto t = QueryTable("select i, s, r, b, n, f, (select count(*) from t) as cnt, (select max(i) from t) AS Biggest from t");
+    const auto t = QueryTable(
+        "select i, s, r, b, n, f, (select count(*) from t) as cnt, (select max(i) from t) AS Biggest from t");
     using T = TSQLiteTable::TColumnType;
     ASSERT_EQ(t->RowCount(), 2);
     EXPECT_EQ(t->ColumnType(0), T::Integer);
@@ -233,9 +233,9 @@ TEST_F(SqliteHelper, RecordExistsFoldsAsciiLettersOnly)
         bool exists;
     };
     const Case cases[] = {
-        {"ABC", true, true},  {"abc", true, true},      {"ABC", false, false}, {"abc", false, true},
-        {"Ä", true, false},   {"ä", true, true},        {"o'brien", true, true}, {"O'Brien", false, true},
-        {"张三", true, true}, {"张三 ", true, false},   {"ab", true, false},
+        {"ABC", true, true},  {"abc", true, true},    {"ABC", false, false},   {"abc", false, true},
+        {"Ä", true, false},   {"ä", true, true},      {"o'brien", true, true}, {"O'Brien", false, true},
+        {"张三", true, true}, {"张三 ", true, false}, {"ab", true, false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(RecordExists("tb_Name", "Title", QString::fromUtf8(c.value), c.ignoreCase), c.exists)
@@ -277,7 +277,9 @@ TEST_P(SqliteMoves, SwapWithTheNeighbouringValue)
     Provision();
     const MoveCase &c = GetParam();
     for (size_t i = 0; i < c.sorts.size(); ++i)
-        Exec(QStringLiteral("insert into tb_Prize(Title, Sort) values('%1', %2)").arg(QChar('A' + int(i))).arg(c.sorts[i]));
+        Exec(QStringLiteral("insert into tb_Prize(Title, Sort) values('%1', %2)")
+                 .arg(QChar('A' + int(i)))
+                 .arg(c.sorts[i]));
     const int index = c.moved - 'A';
     const QString id = QString::number(index + 1);
     const QString sort = QString::number(c.sorts[size_t(index)]);

@@ -29,9 +29,12 @@ TEST(DrawPlan, CountsTheComingDraw)
 
 TEST(DrawTexts, StatusLine)
 {
-    EXPECT_EQ(StatusText("一等奖", PlanDraw(10, 4, 4)), "准备抽取 一等奖，本轮抽取 4 名（第2轮 / 总3轮，已抽4名 / 共 10名）");
-    EXPECT_EQ(StatusText("一等奖", PlanDraw(10, 8, 4)), "准备抽取 一等奖，本轮抽取 2 名（第3轮 / 总3轮，已抽8名 / 共 10名）");
-    EXPECT_EQ(StatusText("三等奖", PlanDraw(10, 9, 3)), "准备抽取 三等奖，本轮抽取 1 名（第4轮 / 总4轮，已抽9名 / 共 10名）");
+    EXPECT_EQ(StatusText("一等奖", PlanDraw(10, 4, 4)),
+              "准备抽取 一等奖，本轮抽取 4 名（第2轮 / 总3轮，已抽4名 / 共 10名）");
+    EXPECT_EQ(StatusText("一等奖", PlanDraw(10, 8, 4)),
+              "准备抽取 一等奖，本轮抽取 2 名（第3轮 / 总3轮，已抽8名 / 共 10名）");
+    EXPECT_EQ(StatusText("三等奖", PlanDraw(10, 9, 3)),
+              "准备抽取 三等奖，本轮抽取 1 名（第4轮 / 总4轮，已抽9名 / 共 10名）");
     // Only the first "准备" turns into "正在", even when the title holds the word too.
     EXPECT_EQ(RunningStatusText(StatusText("准备奖", PlanDraw(1, 0, 1))),
               "正在抽取 准备奖，本轮抽取 1 名（第1轮 / 总1轮，已抽0名 / 共 1名）");
@@ -98,8 +101,8 @@ TEST(ResultsBoard, TextLineByLine)
 
     const std::vector<TBoardPrize> prizes{
         {"一等奖", "3", "笔记本电脑", {"张三", "O'Neil"}}, // drawn in part: the heading still says 3
-        {"二等奖", "5", "   ", {"李四"}},                 // a prize name of blanks gives no prize line
-        {"三等奖", "9", "书", {}},                        // no winners: absent
+        {"二等奖", "5", "   ", {"李四"}},                  // a prize name of blanks gives no prize line
+        {"三等奖", "9", "书", {}},                         // no winners: absent
     };
     EXPECT_EQ(BoardText("年会", prizes), "年会\r抽奖结果\r" + rule +
                                              "\r一等奖（3名）\r（奖品：笔记本电脑）\r张三\rO'Neil\r"
@@ -109,7 +112,7 @@ TEST(ResultsBoard, TextLineByLine)
 TEST(Placement, DivisionsTruncateTowardZero)
 {
     EXPECT_EQ(CentredLeft(1920, 301), 809);
-    EXPECT_EQ(CentredLeft(100, 103), -1);   // −1.5 truncates to −1
+    EXPECT_EQ(CentredLeft(100, 103), -1); // −1.5 truncates to −1
     EXPECT_EQ(CentredLeftRoundedUp(1920, 301), 810);
     EXPECT_EQ(CentredLeftRoundedUp(100, 103), -1); // −1.5 rounds up to −1
     EXPECT_EQ(CentredLeftRoundedUp(100, 104), -2);

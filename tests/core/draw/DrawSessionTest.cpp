@@ -38,7 +38,8 @@ TEST_F(DrawSessionTest, AStopRecordsTheLastTickAndPlansTheRest)
     QObject::connect(&FSession, &TDrawSession::statusChanged, [&](TDrawSession::TStatus s) { seen.push_back(s); });
 
     ASSERT_TRUE(FSession.PrepareNextPrize());
-    EXPECT_EQ(FSession.StatusText(), QString::fromUtf8("准备抽取 一等奖，本轮抽取 2 名（第1轮 / 总2轮，已抽0名 / 共 3名）"));
+    EXPECT_EQ(FSession.StatusText(),
+              QString::fromUtf8("准备抽取 一等奖，本轮抽取 2 名（第1轮 / 总2轮，已抽0名 / 共 3名）"));
     FSession.BeginDraw();
     FSession.LoadCandidatePool();
     EXPECT_EQ(FSession.NameListAll().size(), 5);

@@ -40,27 +40,27 @@ TEST(GridLogic, ComparisonOfTwoCells)
         const char *a, *b;
         int expected;
     } cases[] = {
-        {"9", "10", -1},        // numeric, not text
-        {"1.2", "1.6", 0},      // less than half apart
-        {"2.5", "2", 0},        // exactly half: rounds to the even 0
-        {"3.5", "2", 1},        // 1.5 rounds to 2
-        {"0.8", "0.3", 0},      // exactly half in decimal, although not in binary
-        {"007", "7", 0},        // leading zeros are the same value
+        {"9", "10", -1},                                       // numeric, not text
+        {"1.2", "1.6", 0},                                     // less than half apart
+        {"2.5", "2", 0},                                       // exactly half: rounds to the even 0
+        {"3.5", "2", 1},                                       // 1.5 rounds to 2
+        {"0.8", "0.3", 0},                                     // exactly half in decimal, although not in binary
+        {"007", "7", 0},                                       // leading zeros are the same value
         {"100000000000000000001", "100000000000000000000", 1}, // beyond double precision
-        {"-3", "2", -1},        // a sign makes text: '-' (0x2D) before '2'
-        {"-3", "-10", 1},       // as text
-        {"1.", "1", 1},         // a trailing dot is text, the longer text after its prefix
-        {".5", "1", -1},        // a leading dot is text: '.' before '1'
-        {"1.2.3", "1.3", -1},   // two dots are text
-        {"abc", "ABC", 0},      // ASCII letters fold
+        {"-3", "2", -1},                                       // a sign makes text: '-' (0x2D) before '2'
+        {"-3", "-10", 1},                                      // as text
+        {"1.", "1", 1},       // a trailing dot is text, the longer text after its prefix
+        {".5", "1", -1},      // a leading dot is text: '.' before '1'
+        {"1.2.3", "1.3", -1}, // two dots are text
+        {"abc", "ABC", 0},    // ASCII letters fold
         {"Zeta", "alpha", 1},
-        {"_", "a", 1},          // a folds to A (0x41), below '_' (0x5F)
-        {"张三", "李四", -1},    // by code point: 张 U+5F20, 李 U+674E
-        {"ab", "abc", -1},      // the prefix first
+        {"_", "a", 1},        // a folds to A (0x41), below '_' (0x5F)
+        {"张三", "李四", -1}, // by code point: 张 U+5F20, 李 U+674E
+        {"ab", "abc", -1},    // the prefix first
         {"", "a", -1},
         {"", "", 0},
-        {"10", "9a", -1},       // one side text: compared as text
-        {"é", "É", 1},          // only ASCII folds
+        {"10", "9a", -1}, // one side text: compared as text
+        {"é", "É", 1},    // only ASCII folds
     };
     for (const auto &c : cases) {
         const QString a = QString::fromUtf8(c.a), b = QString::fromUtf8(c.b);
@@ -125,8 +125,10 @@ TEST(GridLogic, ExportLineAndBytes)
     EXPECT_EQ(ExportLine({"序号", "名字", ""}), QString("序号\t名字\t\t\r\n"));
     EXPECT_EQ(ExportLine({}), QString("\r\n"));
     // GBK characters as code page 936 writes them; a character outside GBK is kept, not made "?".
-    EXPECT_EQ(EncodeExportText("张三A"), QByteArray("\xD5\xC5\xC8\xFD" "A"));
-    EXPECT_EQ(EncodeExportText(QString::fromUtf8("1€2€")), QByteArray("1\x80" "2\x80"));
+    EXPECT_EQ(EncodeExportText("张三A"), QByteArray("\xD5\xC5\xC8\xFD"
+                                                    "A"));
+    EXPECT_EQ(EncodeExportText(QString::fromUtf8("1€2€")), QByteArray("1\x80"
+                                                                      "2\x80"));
     EXPECT_EQ(EncodeExportText(QString::fromUtf8("𠀀")), QByteArray("\x95\x32\x82\x36"));
     EXPECT_EQ(EncodeExportText(QString::fromUtf8("😀")), QByteArray("\x94\x39\xFC\x36"));
     EXPECT_FALSE(EncodeExportText("a").startsWith("\xEF\xBB\xBF")); // no byte-order mark

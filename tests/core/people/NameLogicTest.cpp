@@ -154,14 +154,14 @@ TEST(NameLogicText, ExclusionLooksForTheDigitStringWhileSwitchedOn)
         bool excluded;
     };
     const Case cases[] = {
-        {"013", true, "13", true},   {"113", true, "13", true}, {"135", true, "13", true},
-        {"031", true, "13", false},  {"103", true, "13", false},
-        {"A4001", true, "4", true},  // the prefix counts
-        {"004", false, "4", false},  // switched off
-        {"004", true, "", false},    // an empty string is contained nowhere
+        {"013", true, "13", true},  {"113", true, "13", true},  {"135", true, "13", true},
+        {"031", true, "13", false}, {"103", true, "13", false}, {"A4001", true, "4", true}, // the prefix counts
+        {"004", false, "4", false},                                                         // switched off
+        {"004", true, "", false}, // an empty string is contained nowhere
     };
     for (const Case &c : cases)
-        EXPECT_EQ(IsExcluded(c.text, c.on, c.removeStr), c.excluded) << c.text.toStdString() << " / " << c.removeStr.toStdString();
+        EXPECT_EQ(IsExcluded(c.text, c.on, c.removeStr), c.excluded)
+            << c.text.toStdString() << " / " << c.removeStr.toStdString();
 }
 
 TEST_F(NameLogicStore, ImportCountsSavedRepeatedAndEmptyLines)
@@ -175,10 +175,17 @@ TEST_F(NameLogicStore, ImportCountsSavedRepeatedAndEmptyLines)
     const Case cases[] = {
         {"repeats inside the paste", {}, {"A", "", " a ", "A"}, {1, 2, 1}, {"A"}},
         {"blanks and tabs are empty", {}, {" \t ", "\t"}, {0, 0, 2}, {}},
-        {"inner blanks and ideographic spaces stay", {}, {" 张   三 ", QString(QChar(0x3000)) + "李四"}, {2, 0, 0},
+        {"inner blanks and ideographic spaces stay",
+         {},
+         {" 张   三 ", QString(QChar(0x3000)) + "李四"},
+         {2, 0, 0},
          {"张   三", QString(QChar(0x3000)) + "李四"}},
         {"a quote is stored once", {}, {"A'B", "a'b"}, {1, 1, 0}, {"A'B"}},
-        {"already stored, ASCII case ignored", {"Tom", "张三"}, {"TOM", "张三", "Ann"}, {1, 2, 0}, {"Tom", "张三", "Ann"}},
+        {"already stored, ASCII case ignored",
+         {"Tom", "张三"},
+         {"TOM", "张三", "Ann"},
+         {1, 2, 0},
+         {"Tom", "张三", "Ann"}},
         {"nothing to import", {}, {}, {0, 0, 0}, {}},
     };
     for (const Case &c : cases) {
@@ -198,7 +205,8 @@ TEST_F(NameLogicStore, ImportCountsSavedRepeatedAndEmptyLines)
 
 TEST_F(NameLogicStore, AFailedInsertCountsNowhereAndTheImportGoesOn)
 {
-    Exec("create trigger refuse before insert on tb_Name when new.Title = 'bad' begin select raise(abort, 'refused'); end");
+    Exec("create trigger refuse before insert on tb_Name when new.Title = 'bad' begin select raise(abort, 'refused'); "
+         "end");
     TImportCounts counts;
     ImportLines({"a", "bad", "b", "a"}, counts, nullptr);
     EXPECT_EQ(Of(counts), (TCounts{2, 1, 0}));

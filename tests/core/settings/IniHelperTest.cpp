@@ -107,8 +107,8 @@ TEST_F(IniHelperTest, ReadsTextValues)
 TEST_F(IniHelperTest, ReadsIntegersAndBooleans)
 {
     struct Case {
-        const char *line; // nullptr: no such key
-        int32_t integer;  // read with the default 35
+        const char *line;            // nullptr: no such key
+        int32_t integer;             // read with the default 35
         std::optional<bool> boolean; // nullopt: the reader's default
     };
     const Case cases[] = {
@@ -344,24 +344,12 @@ TEST(ColorTextTest, WritesNamesOrHex)
         const char *text;
     };
     const Case cases[] = {
-        {0x0000FF, "clRed"},
-        {0x000000, "clBlack"},
-        {0xFFFFFF, "clWhite"},
-        {0x00FFFF, "clYellow"},
-        {0xFF0000, "clBlue"},
-        {0xF0CAA6, "clSkyBlue"},
-        {0xC0DCC0, "clMoneyGreen"},
-        {0xF0FBFF, "clCream"},
-        {0xA4A0A0, "clMedGray"},
-        {0xFF00000F, "clBtnFace"},
-        {0xFF000000, "clScrollBar"},
-        {0xFF00001E, "clMenuBar"},
-        {0xFF000019, "$FF000019"}, // element 25 has no name
-        {0x1FFFFFFF, "clNone"},
-        {0x20000000, "clDefault"},
-        {0x0080FF, "$000080FF"}, // orange
-        {0xABCDEF, "$00ABCDEF"},
-        {0x0000FE, "$000000FE"},
+        {0x0000FF, "clRed"},       {0x000000, "clBlack"},     {0xFFFFFF, "clWhite"},       {0x00FFFF, "clYellow"},
+        {0xFF0000, "clBlue"},      {0xF0CAA6, "clSkyBlue"},   {0xC0DCC0, "clMoneyGreen"},  {0xF0FBFF, "clCream"},
+        {0xA4A0A0, "clMedGray"},   {0xFF00000F, "clBtnFace"}, {0xFF000000, "clScrollBar"}, {0xFF00001E, "clMenuBar"},
+        {0xFF000019, "$FF000019"},                                                     // element 25 has no name
+        {0x1FFFFFFF, "clNone"},    {0x20000000, "clDefault"}, {0x0080FF, "$000080FF"}, // orange
+        {0xABCDEF, "$00ABCDEF"},   {0x0000FE, "$000000FE"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Str(ColorToString(TColor(c.color))), c.text);
@@ -374,10 +362,9 @@ TEST(ColorTextTest, ReadsNamesAndIntegers)
         uint32_t color;
     };
     const Case cases[] = {
-        {"clRed", 0x0000FF},      {"CLRED", 0x0000FF},         {"clred", 0x0000FF},
-        {"$000000FF", 0x0000FF},  {"$ff", 0x0000FF},           {"0x000000ff", 0x0000FF},
-        {"255", 0x0000FF},        {"$000080FF", 0x0080FF},     {"clSkyBlue", 0xF0CAA6},
-        {"CLBTNFACE", 0xFF00000F}, {"$FF00000F", 0xFF00000F},  {"clnone", 0x1FFFFFFF},
+        {"clRed", 0x0000FF},       {"CLRED", 0x0000FF},          {"clred", 0x0000FF},       {"$000000FF", 0x0000FF},
+        {"$ff", 0x0000FF},         {"0x000000ff", 0x0000FF},     {"255", 0x0000FF},         {"$000080FF", 0x0080FF},
+        {"clSkyBlue", 0xF0CAA6},   {"CLBTNFACE", 0xFF00000F},    {"$FF00000F", 0xFF00000F}, {"clnone", 0x1FFFFFFF},
         {"clDefault", 0x20000000}, {"cl3ddkshadow", 0xFF000015},
     };
     for (const Case &c : cases) {
@@ -388,8 +375,8 @@ TEST(ColorTextTest, ReadsNamesAndIntegers)
 
 TEST(ColorTextTest, EveryWrittenTextReadsBack)
 {
-    std::vector<TColor> colors = {0x000000, 0x0000FF, 0x0080FF, 0xF0CAA6, 0x123456, 0x1FFFFFFF, 0x20000000,
-                                  TColor(0xFFFFFFFF)};
+    std::vector<TColor> colors = {0x000000, 0x0000FF,   0x0080FF,   0xF0CAA6,
+                                  0x123456, 0x1FFFFFFF, 0x20000000, TColor(0xFFFFFFFF)};
     for (uint32_t index = 0; index <= 31; ++index)
         colors.push_back(TColor(0xFF000000u | index));
     for (TColor color : colors) {
@@ -422,7 +409,8 @@ TEST(ColorTextTest, RejectsOtherText)
 TEST_F(IniHelperTest, WritesSeveralKeysInOneGoOrNone)
 {
     SetFile(QByteArray("[Other]\nA=1\n[Main]\nmaintitle=Old\n"));
-    ASSERT_TRUE(WriteIniStrings(Main, {{"MainTitle", "年会"}, {"SubTitle", "抽奖"}, {"MainTitle", "再改"}}, ConfigName));
+    ASSERT_TRUE(
+        WriteIniStrings(Main, {{"MainTitle", "年会"}, {"SubTitle", "抽奖"}, {"MainTitle", "再改"}}, ConfigName));
     EXPECT_EQ(FileBytes(), QString("[Other]\nA=1\n[Main]\nmaintitle=再改\nSubTitle=抽奖\n").toUtf8());
 
     // One text that would break the file refuses the whole write.

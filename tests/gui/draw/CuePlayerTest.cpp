@@ -66,11 +66,16 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("reason");
         const QString notMp3 = "不是可以播放的 MP3 文件";
-        QTest::newRow("missing") << "运行程序.mp3" << "nothing" << QByteArray() << "文件不存在";
-        QTest::newRow("empty") << "空.mp3" << "file" << QByteArray() << notMp3;
-        QTest::newRow("text") << "文字.mp3" << "file" << QByteArray("just some words\n") << notMp3;
-        QTest::newRow("one sync byte") << "一字节.mp3" << "file" << QByteArray("\xFF", 1) << notMp3;
-        QTest::newRow("folder") << "目录.mp3" << "folder" << QByteArray() << notMp3;
+        QTest::newRow("missing") << "运行程序.mp3"
+                                 << "nothing" << QByteArray() << "文件不存在";
+        QTest::newRow("empty") << "空.mp3"
+                               << "file" << QByteArray() << notMp3;
+        QTest::newRow("text") << "文字.mp3"
+                              << "file" << QByteArray("just some words\n") << notMp3;
+        QTest::newRow("one sync byte") << "一字节.mp3"
+                                       << "file" << QByteArray("\xFF", 1) << notMp3;
+        QTest::newRow("folder") << "目录.mp3"
+                                << "folder" << QByteArray() << notMp3;
     }
 
     void unplayableFilesRaiseAndLeaveNoCueOpen()
@@ -86,7 +91,7 @@ private Q_SLOTS:
             QVERIFY(QDir(FDir.path()).mkpath(name));
 
         TCuePlayer player;
-        QSignalSpy ended(&player, &TCuePlayer::EndedNaturally);
+        QSignalSpy ended(&player, &TCuePlayer::endedNaturally);
         player.Play(Cue("抽奖进行中.mp3")); // an open, sounding cue that the failure must close
         QVERIFY(player.IsPlaying());
 
@@ -119,7 +124,7 @@ private Q_SLOTS:
         QByteArray tag("ID3\x04\x00\x00\x00\x00\x00\x00", 10);
         const QString path = WriteFile("展示中奖名单.mp3", tag + fixture.readAll());
         TCuePlayer player;
-        QSignalSpy ended(&player, &TCuePlayer::EndedNaturally);
+        QSignalSpy ended(&player, &TCuePlayer::endedNaturally);
         player.Play(path);
         QCOMPARE(player.Source(), path);
         QVERIFY(ended.wait(5000));
@@ -133,7 +138,7 @@ private Q_SLOTS:
             noise += char((i * 37 + 11) % 251);
         const QString bad = WriteFile("坏.mp3", noise);
         TCuePlayer player;
-        QSignalSpy ended(&player, &TCuePlayer::EndedNaturally);
+        QSignalSpy ended(&player, &TCuePlayer::endedNaturally);
         player.Play(bad);
         QTRY_VERIFY_WITH_TIMEOUT(!player.LastError().isEmpty(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!player.IsPlaying(), 2000);
@@ -147,7 +152,7 @@ private Q_SLOTS:
     void aCueThatPlaysToItsEndReportsItOnce()
     {
         TCuePlayer player;
-        QSignalSpy ended(&player, &TCuePlayer::EndedNaturally);
+        QSignalSpy ended(&player, &TCuePlayer::endedNaturally);
         const QString path = Cue("抽奖停止.mp3");
         QElapsedTimer playing;
         playing.start();
@@ -169,7 +174,7 @@ private Q_SLOTS:
         TCuePlayer player;
         const QString path = Cue("抽奖进行中.mp3");
         int ends = 0;
-        connect(&player, &TCuePlayer::EndedNaturally, &player, [&] {
+        connect(&player, &TCuePlayer::endedNaturally, &player, [&] {
             if (++ends < 3)
                 player.Play(path);
         });
@@ -193,7 +198,7 @@ private Q_SLOTS:
         QFETCH(bool, replace);
         QFETCH(int, delayMs);
         TCuePlayer player;
-        QSignalSpy ended(&player, &TCuePlayer::EndedNaturally);
+        QSignalSpy ended(&player, &TCuePlayer::endedNaturally);
         player.Play(Cue("抽奖进行中.mp3"));
         QTest::qWait(delayMs);
         QVERIFY(player.IsPlaying());

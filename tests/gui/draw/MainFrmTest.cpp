@@ -1,16 +1,16 @@
 // The draw screen driven as the operator drives it: key presses, menu commands and timer ticks, with a
 // real database, settings file and cue files in a temporary program folder.
 
+#include "gui/draw/MainFrm.h"
+#include "QueryHelpers.h"
 #include "core/common/DataFolder.h"
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
-#include "gui/draw/CuePlayer.h"
-#include "gui/widgets/DrawWidgets.h"
-#include "gui/draw/MainFrm.h"
 #include "core/settings/IniHelper.h"
-#include "gui/widgets/BaseHelper.h"
-#include "QueryHelpers.h"
 #include "gui/WindowFolder.h"
+#include "gui/draw/CuePlayer.h"
+#include "gui/widgets/BaseHelper.h"
+#include "gui/widgets/DrawWidgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -162,9 +162,13 @@ private Q_SLOTS:
 
     void settingsMoveTheTitlesAndABadColourStopsTheRest()
     {
-        for (const auto &[key, value] : std::vector<std::pair<QString, QString>>{
-                 {"MainTitle", "年会"}, {"MainTitleLeft", "100"}, {"MainTitleRight", "100"}, {"MainTitleTop", "20"},
-                 {"SubTitleBottom", "20"}, {"SubTitleFontColor", "$000080FF"}, {"NotAllowRepeat", "0"}})
+        for (const auto &[key, value] : std::vector<std::pair<QString, QString>>{{"MainTitle", "年会"},
+                                                                                 {"MainTitleLeft", "100"},
+                                                                                 {"MainTitleRight", "100"},
+                                                                                 {"MainTitleTop", "20"},
+                                                                                 {"SubTitleBottom", "20"},
+                                                                                 {"SubTitleFontColor", "$000080FF"},
+                                                                                 {"NotAllowRepeat", "0"}})
             QVERIFY(WriteIniString("Main", key, value, Ini));
         TFrmMain &frm = Frm();
         QCOMPARE(frm.lblMainTitle->text(), QString("年会"));
@@ -205,7 +209,8 @@ private Q_SLOTS:
 
         Space();
         QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
-        QCOMPARE(frm.lblCurrentPrize->text(), QString("准备抽取 一等奖，本轮抽取 4 名（第1轮 / 总3轮，已抽0名 / 共 10名）"));
+        QCOMPARE(frm.lblCurrentPrize->text(),
+                 QString("准备抽取 一等奖，本轮抽取 4 名（第1轮 / 总3轮，已抽0名 / 共 10名）"));
         QVERIFY(!frm.NShowLuckyName->isEnabled());
 
         Space();
@@ -219,10 +224,12 @@ private Q_SLOTS:
         QVERIFY(frm.lblLucky->text().endsWith("\r\n"));
         Space();
         QCOMPARE(Sorted(WinnersOf(frm.PrizeID())), Sorted(shown));
-        QCOMPARE(frm.lblCurrentPrize->text(), QString("准备抽取 一等奖，本轮抽取 4 名（第2轮 / 总3轮，已抽4名 / 共 10名）"));
+        QCOMPARE(frm.lblCurrentPrize->text(),
+                 QString("准备抽取 一等奖，本轮抽取 4 名（第2轮 / 总3轮，已抽4名 / 共 10名）"));
 
         shown += Draw();
-        QCOMPARE(frm.lblCurrentPrize->text(), QString("准备抽取 一等奖，本轮抽取 2 名（第3轮 / 总3轮，已抽8名 / 共 10名）"));
+        QCOMPARE(frm.lblCurrentPrize->text(),
+                 QString("准备抽取 一等奖，本轮抽取 2 名（第3轮 / 总3轮，已抽8名 / 共 10名）"));
         const QStringList last = Draw();
         QCOMPARE(last.size(), 2);
         shown += last;
@@ -240,7 +247,8 @@ private Q_SLOTS:
         Space();
         for (int i = 0; i < 3; ++i)
             Draw();
-        QCOMPARE(Frm().lblCurrentPrize->text(), QString("准备抽取 三等奖，本轮抽取 1 名（第4轮 / 总4轮，已抽9名 / 共 10名）"));
+        QCOMPARE(Frm().lblCurrentPrize->text(),
+                 QString("准备抽取 三等奖，本轮抽取 1 名（第4轮 / 总4轮，已抽9名 / 共 10名）"));
         QCOMPARE(Draw().size(), 1);
         QCOMPARE(Frm().CurStatus(), TFrmMain::GameOver);
     }
@@ -274,7 +282,8 @@ private Q_SLOTS:
         QCOMPARE(WinnersOf("2"), second);
         QCOMPARE(WinnersOf("1").size(), 1);
         // The first prize lost a winner, so it comes again before anything later.
-        QCOMPARE(Frm().lblCurrentPrize->text(), QString("准备抽取 一等奖，本轮抽取 1 名（第1轮 / 总1轮，已抽1名 / 共 2名）"));
+        QCOMPARE(Frm().lblCurrentPrize->text(),
+                 QString("准备抽取 一等奖，本轮抽取 1 名（第1轮 / 总1轮，已抽1名 / 共 2名）"));
     }
 
     void emptyPoolRollsNothingAndPlansTheSamePrize()
@@ -287,7 +296,8 @@ private Q_SLOTS:
         QVERIFY(!frm.tmrPreview->isActive());
         Space();
         QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
-        QCOMPARE(frm.lblCurrentPrize->text(), QString("准备抽取 一等奖，本轮抽取 3 名（第1轮 / 总1轮，已抽0名 / 共 3名）"));
+        QCOMPARE(frm.lblCurrentPrize->text(),
+                 QString("准备抽取 一等奖，本轮抽取 3 名（第1轮 / 总1轮，已抽0名 / 共 3名）"));
     }
 
     void poolSmallerThanTheDrawGivesWhatItHas()
@@ -298,7 +308,8 @@ private Q_SLOTS:
         Space();
         QCOMPARE(Draw(), QStringList{"O'Neil1"});
         QCOMPARE(WinnersOf("1"), QStringList{"O'Neil1"});
-        QCOMPARE(frm.lblCurrentPrize->text(), QString("准备抽取 一等奖，本轮抽取 2 名（第1轮 / 总1轮，已抽1名 / 共 3名）"));
+        QCOMPARE(frm.lblCurrentPrize->text(),
+                 QString("准备抽取 一等奖，本轮抽取 2 名（第1轮 / 总1轮，已抽1名 / 共 3名）"));
         // Nobody is left without a prize: the next draw records nothing.
         QCOMPARE(Draw(), QStringList{"O'Neil1"}); // the label keeps its last text
         QCOMPARE(WinnersOf("1"), QStringList{"O'Neil1"});
@@ -314,7 +325,7 @@ private Q_SLOTS:
         Space();
         Space();
         QCoreApplication::postEvent(&frm, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
-        QTest::qSleep(10); // let the keep-alive pause come due, without delivering the press yet
+        QTest::qSleep(10);     // let the keep-alive pause come due, without delivering the press yet
         frm.tmrPreviewTimer(); // processes the key press between its picks
         QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
         const QStringList shown = frm.lblLucky->lines();
@@ -456,7 +467,8 @@ private Q_SLOTS:
         QCOMPARE(DialogSeam::Shown().back().text, QString("已经清空全部中奖记录，请重新抽奖！"));
         QCOMPARE(frm.lblLucky->text(), QString("请按空格键开始抽奖"));
         QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
-        QCOMPARE(frm.lblCurrentPrize->text(), QString("准备抽取 一等奖，本轮抽取 1 名（第1轮 / 总2轮，已抽0名 / 共 2名）"));
+        QCOMPARE(frm.lblCurrentPrize->text(),
+                 QString("准备抽取 一等奖，本轮抽取 1 名（第1轮 / 总2轮，已抽0名 / 共 2名）"));
         // The names of the interrupted draw are not recorded by the next stop.
         Space();
         Space();
@@ -532,8 +544,8 @@ private Q_SLOTS:
             captions << frm.NFullWindow->text();
             Space(); // through the states: plan, start, stop …
         }
-        QCOMPARE(captions, (QStringList{"进入全屏显示(&ESC)", "退出全屏显示(&ESC)", "进入全屏显示(&ESC)",
-                                        "退出全屏显示(&ESC)"}));
+        QCOMPARE(captions,
+                 (QStringList{"进入全屏显示(&ESC)", "退出全屏显示(&ESC)", "进入全屏显示(&ESC)", "退出全屏显示(&ESC)"}));
         QVERIFY(frm.windowFlags() & Qt::FramelessWindowHint);
         QTest::keyClick(&frm, Qt::Key_Escape);
         QVERIFY(!(frm.windowFlags() & Qt::WindowStaysOnTopHint));

@@ -3,14 +3,14 @@
 // first 50 stops and at the end must stay within a few megabytes of each other, and every stop must be
 // recorded.
 
+#include "QueryHelpers.h"
 #include "core/common/DataFolder.h"
 #include "core/data/SqliteHelper.h"
+#include "gui/WindowFolder.h"
 #include "gui/draw/CuePlayer.h"
 #include "gui/draw/MainFrm.h"
 #include "gui/widgets/BaseHelper.h"
 #include "gui/widgets/ClearMemoryHelper.h"
-#include "QueryHelpers.h"
-#include "gui/WindowFolder.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,12 +1,12 @@
 // The number generator window against a real database in a temporary program folder: defaults, the
 // live preview with its width rule, runs through the button, invalid fields and a run in progress.
 
-#include "core/data/SqliteHelper.h"
 #include "gui/people/CreateNumFrm.h"
+#include "QueryHelpers.h"
+#include "core/data/SqliteHelper.h"
+#include "gui/WindowFolder.h"
 #include "gui/people/NameFrm.h"
 #include "gui/widgets/BaseHelper.h"
-#include "gui/WindowFolder.h"
-#include "QueryHelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -108,13 +108,48 @@ private Q_SLOTS:
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QString>("preview");
         QTest::addColumn<QString>("widthAfter");
-        QTest::newRow("width 5") << "1" << "100" << "5" << "" << "" << "00001 - 00100" << "5";
-        QTest::newRow("width 1 raised to 3") << "1" << "100" << "1" << "" << "" << "001 - 100" << "3";
-        QTest::newRow("end 1000 raises 3 to 4") << "1" << "1000" << "3" << "" << "" << "0001 - 1000" << "4";
-        QTest::newRow("a prefix, six digits") << "1" << "100000" << "3" << "NO." << ""
-                                              << "NO.000001 - NO.100000" << "6";
-        QTest::newRow("prefix and suffix trimmed") << "7" << "12" << "3" << " A " << " 号 " << "A007号 - A012号" << "3";
-        QTest::newRow("leading zeros of the end count") << "1" << "0050" << "2" << "" << "" << "0001 - 0050" << "4";
+        QTest::newRow("width 5") << "1"
+                                 << "100"
+                                 << "5"
+                                 << ""
+                                 << ""
+                                 << "00001 - 00100"
+                                 << "5";
+        QTest::newRow("width 1 raised to 3") << "1"
+                                             << "100"
+                                             << "1"
+                                             << ""
+                                             << ""
+                                             << "001 - 100"
+                                             << "3";
+        QTest::newRow("end 1000 raises 3 to 4") << "1"
+                                                << "1000"
+                                                << "3"
+                                                << ""
+                                                << ""
+                                                << "0001 - 1000"
+                                                << "4";
+        QTest::newRow("a prefix, six digits") << "1"
+                                              << "100000"
+                                              << "3"
+                                              << "NO."
+                                              << ""
+                                              << "NO.000001 - NO.100000"
+                                              << "6";
+        QTest::newRow("prefix and suffix trimmed") << "7"
+                                                   << "12"
+                                                   << "3"
+                                                   << " A "
+                                                   << " 号 "
+                                                   << "A007号 - A012号"
+                                                   << "3";
+        QTest::newRow("leading zeros of the end count") << "1"
+                                                        << "0050"
+                                                        << "2"
+                                                        << ""
+                                                        << ""
+                                                        << "0001 - 0050"
+                                                        << "4";
     }
 
     void previewFollowsTheFields()
@@ -165,7 +200,8 @@ private Q_SLOTS:
         QCOMPARE(FFrm->lblSaveCount->text(), QString("100000"));
         FFrm->btnOKClick();
         QCOMPARE(FFrm->lblRepeatCount->text(), QString("100000"));
-        QVERIFY(QFontMetrics(FFrm->lblRepeatCount->font()).horizontalAdvance("100000") <= FFrm->lblRepeatCount->width());
+        QVERIFY(QFontMetrics(FFrm->lblRepeatCount->font()).horizontalAdvance("100000") <=
+                FFrm->lblRepeatCount->width());
     }
 
     void steppingTheEndTo1000RaisesTheWidth()
@@ -231,10 +267,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
-        QTest::newRow("empty start") << "edtStartNum" << "";
-        QTest::newRow("end beyond 32 bits") << "edtEndNum" << "9999999999";
-        QTest::newRow("empty width") << "edtFixLong" << "";
-        QTest::newRow("width beyond 32 bits") << "edtFixLong" << "9999999999";
+        QTest::newRow("empty start") << "edtStartNum"
+                                     << "";
+        QTest::newRow("end beyond 32 bits") << "edtEndNum"
+                                            << "9999999999";
+        QTest::newRow("empty width") << "edtFixLong"
+                                     << "";
+        QTest::newRow("width beyond 32 bits") << "edtFixLong"
+                                              << "9999999999";
     }
 
     void anInvalidFieldShowsItsTextAndGeneratesNothing()
@@ -257,7 +297,8 @@ private Q_SLOTS:
         else
             QTest::keyClicks(edit, text.right(1));
         QCOMPARE(edit->text(), text);
-        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error), QStringList({message})); // once per keystroke, from the preview
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error),
+                 QStringList({message})); // once per keystroke, from the preview
         QCOMPARE(FFrm->lblPreviewData->text(), preview);
 
         DialogSeam::ClearShown();
@@ -276,7 +317,8 @@ private Q_SLOTS:
         DialogSeam::ClearShown();
         Type(FFrm->edtEndNum, "1000");
         QCOMPARE(FFrm->edtFixLong->text(), QString("4"));
-        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error), QStringList(4, "'' is not a valid integer value")); // one per typed digit
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error),
+                 QStringList(4, "'' is not a valid integer value")); // one per typed digit
     }
 
     // A run lets messages run between numbers: Enter or a click on 保存 starts nothing more, and the

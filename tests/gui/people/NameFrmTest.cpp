@@ -1,12 +1,12 @@
 // The participant list window against a real database in a temporary program folder: listing, the
 // winners view, in-place editing, add, delete, clearing, search and both exports.
 
+#include "gui/people/NameFrm.h"
+#include "QueryHelpers.h"
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
-#include "gui/people/NameFrm.h"
-#include "gui/widgets/BaseHelper.h"
 #include "gui/WindowFolder.h"
-#include "QueryHelpers.h"
+#include "gui/widgets/BaseHelper.h"
 
 #include <QApplication>
 #include <QDir>
@@ -157,7 +157,8 @@ private Q_SLOTS:
 
         DialogSeam::SetNextAnswer(false);
         FFrm->btnDelete->click();
-        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm), QStringList({"删除后不能恢复，是否确定删除：张三 ？"}));
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm),
+                 QStringList({"删除后不能恢复，是否确定删除：张三 ？"}));
         QCOMPARE(QueryColumn("select count(*) from tb_Name"), QStringList({"2"}));
 
         DialogSeam::SetNextAnswer(true);
@@ -169,7 +170,8 @@ private Q_SLOTS:
         FFrm->btnAdd->click();
         DialogSeam::SetNextAnswer(true);
         FFrm->btnDelete->click();
-        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm), QStringList({"删除后不能恢复，是否确定删除： ？"}));
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm),
+                 QStringList({"删除后不能恢复，是否确定删除： ？"}));
         QCOMPARE(GridColumn(2), QStringList({"李四"}));
         QVERIFY(FSqlErrors.isEmpty());
         QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
@@ -191,13 +193,15 @@ private Q_SLOTS:
 
         DialogSeam::SetNextAnswer(true);
         FFrm->btnCleanAllLucky->click();
-        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm).last(), QString("将清空全部中奖记录，且不能恢复，是否继续清空？"));
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm).last(),
+                 QString("将清空全部中奖记录，且不能恢复，是否继续清空？"));
         QCOMPARE(GridColumn(2), QStringList({"甲", "乙"}));
         QCOMPARE(GridColumn(3), QStringList({"", ""}));
 
         DialogSeam::SetNextAnswer(true);
         FFrm->btnClean->click();
-        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm).last(), QString("将清空全部名单，且不能恢复，是否继续清空？"));
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm).last(),
+                 QString("将清空全部名单，且不能恢复，是否继续清空？"));
         QCOMPARE(FFrm->FVST->GetRowCount(), 0);
         QCOMPARE(FFrm->gbName->title(), QString("已录入名单 - 共 0 个参选人"));
     }
@@ -230,10 +234,13 @@ private Q_SLOTS:
         DialogSeam::SetNextFileName(all);
         FFrm->btnExportAll->click();
         const QString proposed = DialogSeam::Shown().back().text;
-        QVERIFY2(QRegularExpression("^全部名单\\d{4}-\\d\\d-\\d\\d_\\d{6}$").match(proposed).hasMatch(), qPrintable(proposed));
-        const QByteArray header = QByteArray("\xD0\xF2\xBA\xC5\t\xB3\xE9\xBD\xB1\xCF\xD4\xCA\xBE\xC4\xDA\xC8\xDD("
-                                             "\xB2\xBB\xC4\xDC\xD6\xD8\xB8\xB4)\t\xD6\xD0\xBD\xB1\xBD\xB1\xCF\xEE\t\r\n");
-        QCOMPARE(ReadFile(all), header + "1\t\xD5\xC5\xC8\xFD\t\t\r\n" + "2\t\xC0\xEE\xCB\xC4\t\xD2\xBB\xB5\xC8\xBD\xB1\t\r\n");
+        QVERIFY2(QRegularExpression("^全部名单\\d{4}-\\d\\d-\\d\\d_\\d{6}$").match(proposed).hasMatch(),
+                 qPrintable(proposed));
+        const QByteArray header =
+            QByteArray("\xD0\xF2\xBA\xC5\t\xB3\xE9\xBD\xB1\xCF\xD4\xCA\xBE\xC4\xDA\xC8\xDD("
+                       "\xB2\xBB\xC4\xDC\xD6\xD8\xB8\xB4)\t\xD6\xD0\xBD\xB1\xBD\xB1\xCF\xEE\t\r\n");
+        QCOMPARE(ReadFile(all),
+                 header + "1\t\xD5\xC5\xC8\xFD\t\t\r\n" + "2\t\xC0\xEE\xCB\xC4\t\xD2\xBB\xB5\xC8\xBD\xB1\t\r\n");
 
         const QString lucky = FDir->filePath("lucky.txt");
         DialogSeam::SetNextFileName(lucky);

@@ -1,13 +1,13 @@
 // The paste import window against a real database in a temporary program folder: its texts, the live
 // line count, an import through the button, and what happens while an import runs.
 
-#include "core/data/SqliteHelper.h"
-#include "gui/people/NameFrm.h"
 #include "gui/people/NameImportFrm.h"
-#include "core/people/NameLogic.h"
-#include "gui/widgets/BaseHelper.h"
-#include "gui/WindowFolder.h"
 #include "QueryHelpers.h"
+#include "core/data/SqliteHelper.h"
+#include "core/people/NameLogic.h"
+#include "gui/WindowFolder.h"
+#include "gui/people/NameFrm.h"
+#include "gui/widgets/BaseHelper.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -82,11 +82,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("count");
-        QTest::newRow("empty") << "" << "0";
-        QTest::newRow("one") << "A" << "1";
-        QTest::newRow("final break adds no line") << "A\nB\n" << "2";
-        QTest::newRow("empty lines count") << "A\n\n\nB" << "4";
-        QTest::newRow("CR LF pasted") << "A\r\nB\r\n" << "2";
+        QTest::newRow("empty") << ""
+                               << "0";
+        QTest::newRow("one") << "A"
+                             << "1";
+        QTest::newRow("final break adds no line") << "A\nB\n"
+                                                  << "2";
+        QTest::newRow("empty lines count") << "A\n\n\nB"
+                                           << "4";
+        QTest::newRow("CR LF pasted") << "A\r\nB\r\n"
+                                      << "2";
         QTest::newRow("a long line is one line") << QString(500, 'x') << "1";
     }
 

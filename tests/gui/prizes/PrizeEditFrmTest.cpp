@@ -1,13 +1,13 @@
 // The prize editor over a real database and picture folder in a temporary program folder, opened from
 // a real prize list window: the plan preview, validation, adding, editing, pictures and closing.
 
+#include "gui/prizes/PrizeEditFrm.h"
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
-#include "gui/prizes/PrizeEditFrm.h"
+#include "gui/WindowFolder.h"
 #include "gui/prizes/PrizeFrm.h"
 #include "gui/widgets/BaseHelper.h"
 #include "gui/widgets/DigitEdit.h"
-#include "gui/WindowFolder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -103,9 +103,9 @@ class PrizeEditFrmTest : public QObject {
 
     bool FieldsAreReset() const
     {
-        return FEdit->edtTitle->text().isEmpty() && FEdit->edtAllNum->text() == "1" && FEdit->edtPerNum->text() == "1"
-               && FEdit->edtPrizeTitle->text().isEmpty() && FEdit->cbbPicName->currentIndex() == -1
-               && FEdit->imgPrize->pixmap().isNull();
+        return FEdit->edtTitle->text().isEmpty() && FEdit->edtAllNum->text() == "1" &&
+               FEdit->edtPerNum->text() == "1" && FEdit->edtPrizeTitle->text().isEmpty() &&
+               FEdit->cbbPicName->currentIndex() == -1 && FEdit->imgPrize->pixmap().isNull();
     }
 
     QStringList GridTitles() const
@@ -140,29 +140,58 @@ private Q_SLOTS:
         QTest::addColumn<QString>("plan");
         QTest::addColumn<QString>("message");
         const QString invalid = QStringLiteral("设置有误");
-        QTest::newRow("10/3") << "10" << "3" << "该奖项分成 4 次抽取：前 3 次每次抽取 3 个名额，最后一次抽取 1 个名额！" << "";
-        QTest::newRow("7/5") << "7" << "5" << "该奖项分成 2 次抽取：前 1 次每次抽取 5 个名额，最后一次抽取 2 个名额！" << "";
-        QTest::newRow("10/5") << "10" << "5" << "该奖项分成 2 次抽取：每次抽取 5 名！" << "";
-        QTest::newRow("3/3") << "3" << "3" << "该奖项分成 1 次抽取：每次抽取 3 名！" << "";
-        QTest::newRow("1/1") << "1" << "1" << "该奖项分成 1 次抽取：每次抽取 1 名！" << "";
-        QTest::newRow("leading zeros") << "010" << "03"
-                                       << "该奖项分成 4 次抽取：前 3 次每次抽取 3 个名额，最后一次抽取 1 个名额！" << "";
-        QTest::newRow("largest count") << "2147483647" << "2"
-                                       << "该奖项分成 1073741824 次抽取：前 1073741823 次每次抽取 2 个名额，最后一次抽取 1 个名额！"
+        QTest::newRow("10/3") << "10"
+                              << "3"
+                              << "该奖项分成 4 次抽取：前 3 次每次抽取 3 个名额，最后一次抽取 1 个名额！"
+                              << "";
+        QTest::newRow("7/5") << "7"
+                             << "5"
+                             << "该奖项分成 2 次抽取：前 1 次每次抽取 5 个名额，最后一次抽取 2 个名额！"
+                             << "";
+        QTest::newRow("10/5") << "10"
+                              << "5"
+                              << "该奖项分成 2 次抽取：每次抽取 5 名！"
+                              << "";
+        QTest::newRow("3/3") << "3"
+                             << "3"
+                             << "该奖项分成 1 次抽取：每次抽取 3 名！"
+                             << "";
+        QTest::newRow("1/1") << "1"
+                             << "1"
+                             << "该奖项分成 1 次抽取：每次抽取 1 名！"
+                             << "";
+        QTest::newRow("leading zeros") << "010"
+                                       << "03"
+                                       << "该奖项分成 4 次抽取：前 3 次每次抽取 3 个名额，最后一次抽取 1 个名额！"
                                        << "";
-        QTest::newRow("per draw 0") << "5" << "0" << invalid << "每次抽取名额不能为0！";
-        QTest::newRow("per draw 000") << "5" << "000" << invalid << "每次抽取名额不能为0！";
-        QTest::newRow("total below per draw") << "2" << "3" << invalid << "中奖名额不能小于每次抽取名额！";
-        QTest::newRow("total 0") << "0" << "1" << invalid << "中奖名额不能小于每次抽取名额！";
-        QTest::newRow("total emptied") << "" << "1" << invalid << "请输入中奖名额！";
-        QTest::newRow("per draw emptied") << "5" << "" << invalid << "请输入每次抽取名额！";
-        QTest::newRow("total pasted text") << "1O" << "1" << invalid << "中奖名额必须是 1 到 2147483647 之间的整数！";
-        QTest::newRow("total negative") << "-5" << "1" << invalid << "中奖名额必须是 1 到 2147483647 之间的整数！";
-        QTest::newRow("total too large") << "2147483648" << "1" << invalid
-                                         << "中奖名额必须是 1 到 2147483647 之间的整数！";
-        QTest::newRow("per draw too long") << "5" << "000000000000000000001x" << invalid
-                                           << "每次抽取名额必须是 1 到 2147483647 之间的整数！";
-        QTest::newRow("per draw blank") << "5" << " 1" << invalid << "每次抽取名额必须是 1 到 2147483647 之间的整数！";
+        QTest::newRow("largest count")
+            << "2147483647"
+            << "2"
+            << "该奖项分成 1073741824 次抽取：前 1073741823 次每次抽取 2 个名额，最后一次抽取 1 个名额！"
+            << "";
+        QTest::newRow("per draw 0") << "5"
+                                    << "0" << invalid << "每次抽取名额不能为0！";
+        QTest::newRow("per draw 000") << "5"
+                                      << "000" << invalid << "每次抽取名额不能为0！";
+        QTest::newRow("total below per draw") << "2"
+                                              << "3" << invalid << "中奖名额不能小于每次抽取名额！";
+        QTest::newRow("total 0") << "0"
+                                 << "1" << invalid << "中奖名额不能小于每次抽取名额！";
+        QTest::newRow("total emptied") << ""
+                                       << "1" << invalid << "请输入中奖名额！";
+        QTest::newRow("per draw emptied") << "5"
+                                          << "" << invalid << "请输入每次抽取名额！";
+        QTest::newRow("total pasted text") << "1O"
+                                           << "1" << invalid << "中奖名额必须是 1 到 2147483647 之间的整数！";
+        QTest::newRow("total negative") << "-5"
+                                        << "1" << invalid << "中奖名额必须是 1 到 2147483647 之间的整数！";
+        QTest::newRow("total too large") << "2147483648"
+                                         << "1" << invalid << "中奖名额必须是 1 到 2147483647 之间的整数！";
+        QTest::newRow("per draw too long")
+            << "5"
+            << "000000000000000000001x" << invalid << "每次抽取名额必须是 1 到 2147483647 之间的整数！";
+        QTest::newRow("per draw blank") << "5"
+                                        << " 1" << invalid << "每次抽取名额必须是 1 到 2147483647 之间的整数！";
     }
 
     void planPreview()
@@ -194,7 +223,8 @@ private Q_SLOTS:
         QTest::keyClick(edit.edtPerNum, Qt::Key_Up);
         QTest::keyClick(edit.edtPerNum, Qt::Key_Up);
         QCOMPARE(edit.edtPerNum->text(), QStringLiteral("3"));
-        QCOMPARE(edit.lblPrizeTimes->text(), QStringLiteral("该奖项分成 4 次抽取：前 3 次每次抽取 3 个名额，最后一次抽取 1 个名额！"));
+        QCOMPARE(edit.lblPrizeTimes->text(),
+                 QStringLiteral("该奖项分成 4 次抽取：前 3 次每次抽取 3 个名额，最后一次抽取 1 个名额！"));
         edit.ud1->btnDown->click();
         QCOMPARE(edit.edtAllNum->text(), QStringLiteral("9"));
         QCOMPARE(edit.lblPrizeTimes->text(), QStringLiteral("该奖项分成 3 次抽取：每次抽取 3 名！"));
@@ -212,17 +242,41 @@ private Q_SLOTS:
         const QString noTitle = QStringLiteral("请输入奖项名称！");
         const QString noTotal = QStringLiteral("请输入中奖名额！");
         const QString noPer = QStringLiteral("请输入每次抽取名额！");
-        QTest::newRow("no title, before the counts") << "" << "" << "0" << noTitle << "edtTitle";
-        QTest::newRow("total empty") << "奖" << "" << "0" << noTotal << "edtAllNum";
-        QTest::newRow("total 0") << "奖" << "0" << "" << noTotal << "edtAllNum";
-        QTest::newRow("total 00") << "奖" << "00" << "1" << noTotal << "edtAllNum";
-        QTest::newRow("total pasted text") << "奖" << "abc" << "1" << noTotal << "edtAllNum";
-        QTest::newRow("total too large") << "奖" << "99999999999" << "1" << noTotal << "edtAllNum";
-        QTest::newRow("per draw empty") << "奖" << "5" << "" << noPer << "edtPerNum";
-        QTest::newRow("per draw 0") << "奖" << "5" << "0" << noPer << "edtPerNum";
-        QTest::newRow("per draw 000, never stored") << "奖" << "5" << "000" << noPer << "edtPerNum";
-        QTest::newRow("per draw text") << "奖" << "5" << "1-" << noPer << "edtPerNum";
-        QTest::newRow("total below per draw") << "奖" << "2" << "3" << "总中奖名额不能小于每次抽取名额！" << "edtAllNum";
+        QTest::newRow("no title, before the counts") << ""
+                                                     << ""
+                                                     << "0" << noTitle << "edtTitle";
+        QTest::newRow("total empty") << "奖"
+                                     << ""
+                                     << "0" << noTotal << "edtAllNum";
+        QTest::newRow("total 0") << "奖"
+                                 << "0"
+                                 << "" << noTotal << "edtAllNum";
+        QTest::newRow("total 00") << "奖"
+                                  << "00"
+                                  << "1" << noTotal << "edtAllNum";
+        QTest::newRow("total pasted text") << "奖"
+                                           << "abc"
+                                           << "1" << noTotal << "edtAllNum";
+        QTest::newRow("total too large") << "奖"
+                                         << "99999999999"
+                                         << "1" << noTotal << "edtAllNum";
+        QTest::newRow("per draw empty") << "奖"
+                                        << "5"
+                                        << "" << noPer << "edtPerNum";
+        QTest::newRow("per draw 0") << "奖"
+                                    << "5"
+                                    << "0" << noPer << "edtPerNum";
+        QTest::newRow("per draw 000, never stored") << "奖"
+                                                    << "5"
+                                                    << "000" << noPer << "edtPerNum";
+        QTest::newRow("per draw text") << "奖"
+                                       << "5"
+                                       << "1-" << noPer << "edtPerNum";
+        QTest::newRow("total below per draw") << "奖"
+                                              << "2"
+                                              << "3"
+                                              << "总中奖名额不能小于每次抽取名额！"
+                                              << "edtAllNum";
     }
 
     void validationStopsAtTheFirstFault()
@@ -281,7 +335,8 @@ private Q_SLOTS:
                  });
         QCOMPARE(afterFirst, (QStringList{"增加", "新增成功！", "open", "reset", "2", "新增成功！"}));
         // Apostrophes kept, leading zeros dropped, consecutive places at the end of the list.
-        QCOMPARE(StoredPrizes(), (QStringList{"旧奖|1|1|||4", "Bob's 一等奖|10|2|it's 电视|a.png|5", "二等奖|3|3|||6"}));
+        QCOMPARE(StoredPrizes(),
+                 (QStringList{"旧奖|1|1|||4", "Bob's 一等奖|10|2|it's 电视|a.png|5", "二等奖|3|3|||6"}));
         QCOMPARE(GridTitles(), (QStringList{"旧奖", "Bob's 一等奖", "二等奖"}));
         QCOMPARE(FFrm->FVST->FocusedRow(), -1);
         QVERIFY(FieldsAreReset());
@@ -290,7 +345,8 @@ private Q_SLOTS:
     void aFailedInsertKeepsTheInput()
     {
         TfrmPrizeEdit &edit = Edit();
-        QVERIFY(ExecuteSQL("create trigger no_prizes before insert on tb_Prize begin select raise(abort, 'full'); end"));
+        QVERIFY(
+            ExecuteSQL("create trigger no_prizes before insert on tb_Prize begin select raise(abort, 'full'); end"));
         Fill("一等奖", "5", "2", "电视");
         edit.btnSave->click();
         QCOMPARE(edit.lblMsg->text(), QStringLiteral("新增失败！"));

@@ -1,15 +1,15 @@
 // The prize list window over a real database and settings file in a temporary program folder: the
 // list, the three options, moving, deleting and clearing, messages, keys and the layout on resize.
 
+#include "gui/prizes/PrizeFrm.h"
+#include "QueryHelpers.h"
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
-#include "gui/prizes/PrizeEditFrm.h"
-#include "gui/prizes/PrizeFrm.h"
 #include "core/settings/IniHelper.h"
+#include "gui/WindowFolder.h"
+#include "gui/prizes/PrizeEditFrm.h"
 #include "gui/widgets/BaseHelper.h"
 #include "gui/widgets/FormHelper.h"
-#include "gui/WindowFolder.h"
-#include "QueryHelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -136,7 +136,8 @@ private Q_SLOTS:
 
         TFrmPrize &frm = Frm();
         QCOMPARE(frm.windowTitle(), QStringLiteral("设置奖项"));
-        const QStringList captions = {"序号", "id", "奖项名称", "中奖名额", "每次抽取", "已抽取", "奖品名称", "奖品图片", "排序"};
+        const QStringList captions = {"序号",   "id",       "奖项名称", "中奖名额", "每次抽取",
+                                      "已抽取", "奖品名称", "奖品图片", "排序"};
         QCOMPARE(frm.vst->model()->columnCount(), captions.size());
         for (int c = 0; c < captions.size(); ++c) {
             QCOMPARE(frm.vst->model()->headerData(c, Qt::Horizontal).toString(), captions[c]);
@@ -191,8 +192,8 @@ private Q_SLOTS:
             << QByteArray() << 0 << true << true << QStringList{Missing, "1", "1"};
         QTest::newRow("keys missing") << QByteArray("[Main]\nMainTitle=x\n") << 0 << true << true
                                       << QStringList{Missing, "1", "1"};
-        QTest::newRow("DESC in capitals") << QByteArray("[Main]\nPrizeSort=DESC\n") << 0 << true << true
-                                          << QStringList{"DESC", "1", "1"};
+        QTest::newRow("DESC in capitals")
+            << QByteArray("[Main]\nPrizeSort=DESC\n") << 0 << true << true << QStringList{"DESC", "1", "1"};
         QTest::newRow("Desc mixed") << QByteArray("[Main]\nPrizeSort=Desc\n") << 0 << true << true
                                     << QStringList{"Desc", "1", "1"};
         QTest::newRow("asc") << QByteArray("[Main]\nPrizeSort=asc\n") << 1 << true << true
@@ -202,8 +203,8 @@ private Q_SLOTS:
         QTest::newRow("false stays unchecked and unwritten")
             << QByteArray("[Main]\nNotAllowRepeat=0\nHidePrizeNameAndPic=0\n") << 0 << false << false
             << QStringList{Missing, "0", "0"};
-        QTest::newRow("one false, one missing") << QByteArray("[Main]\nNotAllowRepeat=0\n") << 0 << false << true
-                                                << QStringList{Missing, "0", "1"};
+        QTest::newRow("one false, one missing")
+            << QByteArray("[Main]\nNotAllowRepeat=0\n") << 0 << false << true << QStringList{Missing, "0", "1"};
     }
 
     void optionsAreLoadedAndWrittenBackAtCreation()
@@ -344,7 +345,8 @@ private Q_SLOTS:
 
         DialogSeam::SetNextAnswer(false);
         frm.btnDelete->click();
-        const QString question = QStringLiteral("删除奖项的同时删除该奖项的中奖记录，且不能恢复，是否确定删除：一等奖 ？");
+        const QString question =
+            QStringLiteral("删除奖项的同时删除该奖项的中奖记录，且不能恢复，是否确定删除：一等奖 ？");
         QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm), QStringList{question});
         QCOMPARE(PrizeTitles(), (QStringList{"一等奖", "二等奖"}));
         QCOMPARE(WinnerCount(first), 2);

@@ -1,17 +1,17 @@
 // The display settings dialog over a real draw screen, with a real settings file and background
 // pictures in a temporary program folder: load, live saving, the picture check, colours and margins.
 
-#include "core/common/DataFolder.h"
-#include "core/common/Convert.h"
-#include "gui/draw/CuePlayer.h"
-#include "gui/widgets/DrawWidgets.h"
-#include "gui/draw/MainFrm.h"
-#include "core/settings/IniHelper.h"
 #include "gui/settings/SettingFrm.h"
+#include "core/common/Convert.h"
+#include "core/common/DataFolder.h"
+#include "core/settings/IniHelper.h"
 #include "core/settings/SettingLogic.h"
-#include "gui/widgets/BaseHelper.h"
-#include "gui/widgets/FormHelper.h"
 #include "gui/WindowFolder.h"
+#include "gui/draw/CuePlayer.h"
+#include "gui/draw/MainFrm.h"
+#include "gui/widgets/BaseHelper.h"
+#include "gui/widgets/DrawWidgets.h"
+#include "gui/widgets/FormHelper.h"
 
 #include <QAction>
 #include <QApplication>
@@ -204,7 +204,8 @@ private Q_SLOTS:
         QCOMPARE(SavedText(QTime(9, 5, 3)), QString("在 09:05:03 保存成功！ "));
         QCOMPARE(SavedText(QTime(23, 59, 59)), QString("在 23:59:59 保存成功！ "));
         QCOMPARE(FailureText("EConvertError", "'x' is not a valid integer value"),
-                 QString("异常类名 Exception class：EConvertError\r异常信息 Exception Information：'x' is not a valid integer value"));
+                 QString("异常类名 Exception class：EConvertError\r异常信息 Exception Information：'x' is not a valid "
+                         "integer value"));
         QCOMPARE(ExceptionTypeName(EConvertError("x")), QString("EConvertError"));
         QCOMPARE(ExceptionTypeName(std::runtime_error("x")), QString("std::runtime_error"));
         QCOMPARE(Trim(" \t年会 　 "), QString("年会 　")); // the ideographic space is part of the title
@@ -267,9 +268,8 @@ private Q_SLOTS:
         Frm(); // the font lists come from the dialog
         const QString fontA = FDlg->cbbMainTitleFont->itemText(0);
         const QString fontB = FDlg->cbbMainTitleFont->itemText(FDlg->cbbMainTitleFont->count() - 1);
-        const QStringList values = {"bg.png", "年会 2024", fontA, "40", "clRed", "5", "6", "7", "8",
-                                    "抽奖", fontB, "20", "$000080FF", "1", "2", "3", "4",
-                                    fontA, "99", "clAqua"};
+        const QStringList values = {"bg.png", "年会 2024", fontA,       "40", "clRed", "5", "6", "7",   "8",  "抽奖",
+                                    fontB,    "20",        "$000080FF", "1",  "2",     "3", "4", fontA, "99", "clAqua"};
         QByteArray content = "[Main]\r\n";
         for (int i = 0; i < DisplayKeyCount; ++i)
             content += QByteArray(DisplayKeys[i].key) + '=' + values[i].toUtf8() + "\r\n";
@@ -310,12 +310,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("above") << "121" << "15";
-        QTest::newRow("below") << "14" << "15";
-        QTest::newRow("no number") << "大" << "15";
-        QTest::newRow("with a unit") << "40pt" << "15";
-        QTest::newRow("empty") << "" << "15";
-        QTest::newRow("largest") << "120" << "120";
+        QTest::newRow("above") << "121"
+                               << "15";
+        QTest::newRow("below") << "14"
+                               << "15";
+        QTest::newRow("no number") << "大"
+                                   << "15";
+        QTest::newRow("with a unit") << "40pt"
+                                     << "15";
+        QTest::newRow("empty") << ""
+                               << "15";
+        QTest::newRow("largest") << "120"
+                                 << "120";
     }
 
     void aStoredSizeOutsideTheListLeaves15()
@@ -516,13 +522,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("written");
         QTest::addColumn<QColor>("onScreen");
-        QTest::newRow("name") << "clRed" << "clRed" << QColor(Qt::red);
-        QTest::newRow("name in other case") << "CLRED" << "clRed" << QColor(Qt::red);
-        QTest::newRow("decimal of a named colour") << "255" << "clRed" << QColor(Qt::red);
-        QTest::newRow("dollar form of a named colour") << "$00FFFFFF" << "clWhite" << QColor(Qt::white);
-        QTest::newRow("colour without a name") << "$000080FF" << "$000080FF" << QColor(0xFF, 0x80, 0x00);
-        QTest::newRow("decimal without a name") << "1193046" << "$00123456" << QColor(0x56, 0x34, 0x12);
-        QTest::newRow("desktop colour") << "clBtnFace" << "clBtnFace" << ToQColor(StringToColor("clBtnFace"));
+        QTest::newRow("name") << "clRed"
+                              << "clRed" << QColor(Qt::red);
+        QTest::newRow("name in other case") << "CLRED"
+                                            << "clRed" << QColor(Qt::red);
+        QTest::newRow("decimal of a named colour") << "255"
+                                                   << "clRed" << QColor(Qt::red);
+        QTest::newRow("dollar form of a named colour") << "$00FFFFFF"
+                                                       << "clWhite" << QColor(Qt::white);
+        QTest::newRow("colour without a name") << "$000080FF"
+                                               << "$000080FF" << QColor(0xFF, 0x80, 0x00);
+        QTest::newRow("decimal without a name") << "1193046"
+                                                << "$00123456" << QColor(0x56, 0x34, 0x12);
+        QTest::newRow("desktop colour") << "clBtnFace"
+                                        << "clBtnFace" << ToQColor(StringToColor("clBtnFace"));
     }
 
     void storedColoursAreShownAndWrittenBack()
@@ -599,7 +612,7 @@ private Q_SLOTS:
             }
         });
         box->setFocus();
-        QTest::keyClick(box, Qt::Key_End); // the keyboard's way to the last entry
+        QTest::keyClick(box, Qt::Key_End);     // the keyboard's way to the last entry
         QCOMPARE(offered, QColor(Qt::yellow)); // the dialog starts from the current colour
         QCOMPARE(box->currentText(), written);
         QCOMPARE(box->count(), count + (newEntry ? 1 : 0));
@@ -618,9 +631,9 @@ private Q_SLOTS:
     {
         TfrmSetting &dlg = Open();
         const std::pair<TUpDown *, TDigitEdit *> pairs[] = {
-            {dlg.ud1, dlg.edtMainTitleTop}, {dlg.ud2, dlg.edtMainTitleBottom}, {dlg.ud3, dlg.edtMainTitleLeft},
-            {dlg.ud4, dlg.edtMainTitleRight}, {dlg.ud5, dlg.edtSubTitleTop}, {dlg.ud6, dlg.edtSubTitleBottom},
-            {dlg.ud7, dlg.edtSubTitleLeft}, {dlg.ud8, dlg.edtSubTitleRight}};
+            {dlg.ud1, dlg.edtMainTitleTop},   {dlg.ud2, dlg.edtMainTitleBottom}, {dlg.ud3, dlg.edtMainTitleLeft},
+            {dlg.ud4, dlg.edtMainTitleRight}, {dlg.ud5, dlg.edtSubTitleTop},     {dlg.ud6, dlg.edtSubTitleBottom},
+            {dlg.ud7, dlg.edtSubTitleLeft},   {dlg.ud8, dlg.edtSubTitleRight}};
         for (const auto &[spinner, edit] : pairs) {
             QCOMPARE(spinner->Associate(), edit);
             QCOMPARE(spinner->parentWidget(), edit->parentWidget());
@@ -717,14 +730,31 @@ private Q_SLOTS:
                 order << w->objectName();
             w = w->nextInFocusChain();
         } while (w != dlg.edtMainTitle);
-        QCOMPARE(order.join(' '), (QStringList{
-                            "edtMainTitle", "cbbMainTitleFont", "cbbMainTitleFontSize", "clrbxMainTitleFontColor",
-                            "edtMainTitleTop", "edtMainTitleBottom", "edtMainTitleLeft", "edtMainTitleRight",
-                            "edtSubTitle", "cbbSubTitleFont", "cbbSubTitleFontSize", "clrbxSubTitleFontColor",
-                            "edtSubTitleTop", "edtSubTitleBottom", "edtSubTitleLeft", "edtSubTitleRight",
-                            "cbbLuckyFont", "cbbLuckyFontSize", "clrbxLuckyFontColor", "btnSave", "btnCancel",
-                            "cbbBackgroundPicList", "btnRefreshBackgroundPicList", "btnOpenBackgroundFolder"}
-                                      .join(' ')));
+        QCOMPARE(order.join(' '), (QStringList{"edtMainTitle",
+                                               "cbbMainTitleFont",
+                                               "cbbMainTitleFontSize",
+                                               "clrbxMainTitleFontColor",
+                                               "edtMainTitleTop",
+                                               "edtMainTitleBottom",
+                                               "edtMainTitleLeft",
+                                               "edtMainTitleRight",
+                                               "edtSubTitle",
+                                               "cbbSubTitleFont",
+                                               "cbbSubTitleFontSize",
+                                               "clrbxSubTitleFontColor",
+                                               "edtSubTitleTop",
+                                               "edtSubTitleBottom",
+                                               "edtSubTitleLeft",
+                                               "edtSubTitleRight",
+                                               "cbbLuckyFont",
+                                               "cbbLuckyFontSize",
+                                               "clrbxLuckyFontColor",
+                                               "btnSave",
+                                               "btnCancel",
+                                               "cbbBackgroundPicList",
+                                               "btnRefreshBackgroundPicList",
+                                               "btnOpenBackgroundFolder"}
+                                       .join(' ')));
     }
 
     void enterAppliesAndEscapeCloses()

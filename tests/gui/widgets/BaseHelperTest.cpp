@@ -1,12 +1,12 @@
-#include "core/data/SqliteHelper.h"
-#include "ProgramFolder.h"
 #include "gui/widgets/BaseHelper.h"
+#include "ProgramFolder.h"
+#include "core/data/SqliteHelper.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 // The shell helpers: the folder lister, the desktop launcher, the opener and the memory trim.
 // main points HOME at a folder of the test's own before anything asks for the desktop folder.
 
-#include "gui/widgets/ClearMemoryHelper.h"
 #include "gui/widgets/BaseHelper.h"
+#include "gui/widgets/ClearMemoryHelper.h"
 #include "gui/widgets/SearchFileHelper.h"
 #include "gui/widgets/ShellHelper.h"
 
@@ -145,8 +145,7 @@ private Q_SLOTS:
             Touch(folder + "/a.png");
             QFile::setPermissions(folder, QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             if (QDir(folder).entryList(QDir::Files).contains("a.png")) {
-                QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                  | QFileDevice::ExeOwner);
+                QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
                 QSKIP("running as a user who reads any folder");
             }
         } else if (kind == "empty") {
@@ -212,15 +211,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("exec");
-        QTest::newRow("plain") << "/opt/lucky/luckydraw" << "/opt/lucky/luckydraw";
-        QTest::newRow("chinese") << "/opt/抽奖/luckydraw" << "/opt/抽奖/luckydraw";
-        QTest::newRow("blank") << "/opt/my lucky/luckydraw" << "\"/opt/my lucky/luckydraw\"";
-        QTest::newRow("dollar") << "/opt/a$b/luckydraw" << "\"/opt/a\\\\$b/luckydraw\"";
-        QTest::newRow("quote") << "/opt/a\"b/luckydraw" << "\"/opt/a\\\\\"b/luckydraw\"";
-        QTest::newRow("backslash") << "/opt/a\\b/luckydraw" << "\"/opt/a\\\\\\\\b/luckydraw\"";
-        QTest::newRow("percent") << "/opt/100%/luckydraw" << "/opt/100%%/luckydraw";
-        QTest::newRow("parenthesis and percent") << "/opt/x (1%)/run" << "\"/opt/x (1%%)/run\"";
-        QTest::newRow("newline") << "/opt/a\nb/run" << "\"/opt/a\\nb/run\"";
+        QTest::newRow("plain") << "/opt/lucky/luckydraw"
+                               << "/opt/lucky/luckydraw";
+        QTest::newRow("chinese") << "/opt/抽奖/luckydraw"
+                                 << "/opt/抽奖/luckydraw";
+        QTest::newRow("blank") << "/opt/my lucky/luckydraw"
+                               << "\"/opt/my lucky/luckydraw\"";
+        QTest::newRow("dollar") << "/opt/a$b/luckydraw"
+                                << "\"/opt/a\\\\$b/luckydraw\"";
+        QTest::newRow("quote") << "/opt/a\"b/luckydraw"
+                               << "\"/opt/a\\\\\"b/luckydraw\"";
+        QTest::newRow("backslash") << "/opt/a\\b/luckydraw"
+                                   << "\"/opt/a\\\\\\\\b/luckydraw\"";
+        QTest::newRow("percent") << "/opt/100%/luckydraw"
+                                 << "/opt/100%%/luckydraw";
+        QTest::newRow("parenthesis and percent") << "/opt/x (1%)/run"
+                                                 << "\"/opt/x (1%%)/run\"";
+        QTest::newRow("newline") << "/opt/a\nb/run"
+                                 << "\"/opt/a\\nb/run\"";
     }
 
     void execValueIsQuotedAndEscaped()
@@ -252,7 +260,8 @@ private Q_SLOTS:
     void clearMemoryRunsWaitingEvents()
     {
         bool ran = false;
-        QMetaObject::invokeMethod(this, [&] { ran = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [&] { ran = true; }, Qt::QueuedConnection);
         ClearMemory();
         QVERIFY(ran);
     }

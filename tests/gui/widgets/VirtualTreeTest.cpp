@@ -122,7 +122,7 @@ private Q_SLOTS:
         ClickHeader(2);
         QCOMPARE(ColumnTexts(2), QStringList({"9", "10", "A", "b"}));
         QCOMPARE(ColumnTexts(0), QStringList({"2", "1", "4", "3"})); // row numbers travel with their rows
-        ClickHeader(0); // another column: the direction flips again
+        ClickHeader(0);                                              // another column: the direction flips again
         QCOMPARE(ColumnTexts(0), QStringList({"4", "3", "2", "1"}));
         QCOMPARE(FView->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 
@@ -251,11 +251,13 @@ private Q_SLOTS:
 
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray expected = QByteArray("\xD0\xF2\xBA\xC5\t")  // 序号
-                                    + QByteArray("\xB3\xE9\xBD\xB1\xCF\xD4\xCA\xBE\xC4\xDA\xC8\xDD(\xB2\xBB\xC4\xDC\xD6\xD8\xB8\xB4)\t")
-                                    + QByteArray("\xD6\xD0\xBD\xB1\xBD\xB1\xCF\xEE\t\r\n") // 中奖奖项
-                                    + QByteArray("1\t\xD5\xC5\xC8\xFD\t\xD2\xBB\xB5\xC8\xBD\xB1\t\r\n")
-                                    + QByteArray("2\tA\x95\x32\x82\x36" "B\t\x94\x39\xFC\x36\t\t\r\n");
+        const QByteArray expected =
+            QByteArray("\xD0\xF2\xBA\xC5\t") // 序号
+            + QByteArray("\xB3\xE9\xBD\xB1\xCF\xD4\xCA\xBE\xC4\xDA\xC8\xDD(\xB2\xBB\xC4\xDC\xD6\xD8\xB8\xB4)\t") +
+            QByteArray("\xD6\xD0\xBD\xB1\xBD\xB1\xCF\xEE\t\r\n") // 中奖奖项
+            + QByteArray("1\t\xD5\xC5\xC8\xFD\t\xD2\xBB\xB5\xC8\xBD\xB1\t\r\n") +
+            QByteArray("2\tA\x95\x32\x82\x36"
+                       "B\t\x94\x39\xFC\x36\t\t\r\n");
         QCOMPARE(file.readAll(), expected);
         file.close();
 
