@@ -7,6 +7,7 @@
 #include "core/common/DataFolder.h"
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
+#include "gui/FindControl.h"
 #include "gui/draw/CuePlayer.h"
 #include "gui/draw/MainFrm.h"
 #include "gui/widgets/BaseHelper.h"
@@ -91,7 +92,8 @@ int main(int argc, char *argv[])
         QueryTable(SqlText(
             {" select * ", " from tb_Name ", " where PrizeID is null or PrizeID = '' ", " order by random() "}));
     });
-    const double openCue = Ms([&] { frm.MediaPlayer1->Play(frm.Dir() + "Data/抽奖音乐/抽奖进行中.mp3"); });
+    const double openCue =
+        Ms([&] { Find<TCuePlayer>(frm, "MediaPlayer1")->Play(frm.Dir() + "Data/抽奖音乐/抽奖进行中.mp3"); });
     const double start = Ms(space);
     const double poolMb = ResidentMb();
     const double tick = Ms([&] { frm.tmrPreviewTimer(); }, 50);
@@ -105,8 +107,8 @@ int main(int argc, char *argv[])
     ExecuteSQL("update tb_Prize set AllNum = 100");
     DialogSeam::SetNextAnswer(true);
     frm.NOpenPrizeTaskClick();
-    const int boardLines = int(frm.lblLucky->lines().size());
-    frm.lblLucky->move(frm.lblLucky->x(), 0);
+    const int boardLines = int(Find<TDrawLabel>(frm, "lblLucky")->lines().size());
+    Find<TDrawLabel>(frm, "lblLucky")->move(Find<TDrawLabel>(frm, "lblLucky")->x(), 0);
     const double boardPaint = Ms(
         [&] {
             frm.tmrLuckyTimer();

@@ -13,6 +13,7 @@
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
 #include "core/people/NameLogic.h"
+#include "gui/FindControl.h"
 #include "gui/people/CreateNumFrm.h"
 #include "gui/people/NameFrm.h"
 #include "gui/people/NameImportFrm.h"
@@ -98,15 +99,16 @@ void StoreParticipants(int count)
 
 TFigure ImportThroughWindow(TfrmNameImport &frm, const QStringList &lines)
 {
-    frm.mmName->setPlainText(lines.join('\n'));
+    Find<QPlainTextEdit>(frm, "mmName")->setPlainText(lines.join('\n'));
     QCoreApplication::processEvents();
     return Measure([&] { frm.btnImportClick(); });
 }
 
 void PrintCounts(const TfrmNameImport &frm)
 {
-    std::printf("    saved %s, repeated %s, empty %s\n", frm.lblSaveCount->text().toUtf8().constData(),
-                frm.lblRepeatCount->text().toUtf8().constData(), frm.lblEmptyCount->text().toUtf8().constData());
+    std::printf("    saved %s, repeated %s, empty %s\n", Find<QLabel>(frm, "lblSaveCount")->text().toUtf8().constData(),
+                Find<QLabel>(frm, "lblRepeatCount")->text().toUtf8().constData(),
+                Find<QLabel>(frm, "lblEmptyCount")->text().toUtf8().constData());
 }
 
 } // namespace
@@ -170,17 +172,17 @@ int main(int argc, char *argv[])
     // 3. 100,000 numbers, none left out.
     frmImport->hide();
     frmCreateNum->show();
-    frmCreateNum->edtEndNum->setText(QStringLiteral("100000"));
-    frmCreateNum->chkRemoveStr->setChecked(false);
+    Find<TDigitEdit>(*frmCreateNum, "edtEndNum")->setText(QStringLiteral("100000"));
+    Find<QCheckBox>(*frmCreateNum, "chkRemoveStr")->setChecked(false);
     QCoreApplication::processEvents();
     const int before = StoredCount();
     const TFigure generate = Measure([&] { frmCreateNum->btnOKClick(); });
     std::printf("Generate 100,000 numbers (window, batch):                     %7.2f s (needs <= 5 s)\n",
                 generate.seconds);
     std::printf("    saved %s, repeated %s, removed %s; %d rows stored\n",
-                frmCreateNum->lblSaveCount->text().toUtf8().constData(),
-                frmCreateNum->lblRepeatCount->text().toUtf8().constData(),
-                frmCreateNum->lblRemoveCount->text().toUtf8().constData(), StoredCount() - before);
+                Find<QLabel>(*frmCreateNum, "lblSaveCount")->text().toUtf8().constData(),
+                Find<QLabel>(*frmCreateNum, "lblRepeatCount")->text().toUtf8().constData(),
+                Find<QLabel>(*frmCreateNum, "lblRemoveCount")->text().toUtf8().constData(), StoredCount() - before);
 
     std::printf("\nLongest stretch without processing messages (needs < 100 ms):\n");
     for (const auto &[name, figure] : {std::pair{"import 10,000", import10k}, std::pair{"import 70,000", import70k},

@@ -4,6 +4,7 @@
 #include "BenchSupport.h"
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
+#include "gui/FindControl.h"
 #include "gui/prizes/PrizeFrm.h"
 #include "gui/widgets/BaseHelper.h"
 
@@ -47,7 +48,7 @@ int main(int argc, char *argv[])
     const TFigures load = Runs(runs, [&](int) { LoadPrizeList(*frm.FVST); });
     const TFigures loadAndPaint = Runs(runs, [&](int) {
         LoadPrizeList(*frm.FVST);
-        frm.vst->viewport()->repaint();
+        Find<TGridView>(frm, "vst")->viewport()->repaint();
     });
     const bool complete = frm.FVST->GetRowCount() == prizes &&
                           frm.FVST->GetCell(2, prizes - 1) == QStringLiteral("第 %1 个奖项").arg(prizes);

@@ -6,6 +6,7 @@
 #include "core/common/DataFolder.h"
 #include "core/settings/IniHelper.h"
 #include "core/settings/SettingLogic.h"
+#include "gui/FindControl.h"
 #include "gui/draw/CuePlayer.h"
 #include "gui/draw/MainFrm.h"
 #include "gui/settings/SettingFrm.h"
@@ -69,14 +70,15 @@ int main(int argc, char *argv[])
     frm.setGeometry(0, 0, 1920, 1080);
     QApplication::processEvents();
     dlg->show();
-    dlg->cbbBackgroundPicList->setCurrentIndex(dlg->cbbBackgroundPicList->findText(background));
-    dlg->btnSave->click(); // the file holds every key from here on, as after any first save
+    Find<QComboBox>(*dlg, "cbbBackgroundPicList")
+        ->setCurrentIndex(Find<QComboBox>(*dlg, "cbbBackgroundPicList")->findText(background));
+    Find<QPushButton>(*dlg, "btnSave")->click(); // the file holds every key from here on, as after any first save
     QApplication::processEvents();
 
     constexpr int runs = 30;
-    const TFigures change =
-        Runs(runs, [&](int i) { dlg->edtMainTitle->setText(QStringLiteral("年会抽奖 %1").arg(i)); });
-    const bool applied = frm.lblMainTitle->text() == QStringLiteral("年会抽奖 %1").arg(runs - 1);
+    const TFigures change = Runs(
+        runs, [&](int i) { Find<QLineEdit>(*dlg, "edtMainTitle")->setText(QStringLiteral("年会抽奖 %1").arg(i)); });
+    const bool applied = Find<TDrawLabel>(frm, "lblMainTitle")->text() == QStringLiteral("年会抽奖 %1").arg(runs - 1);
     const QString ini = QString::fromUtf8(DataFolder::ConfigFile);
     QStringList values;
     for (const TDisplayKey &key : DisplayKeys)

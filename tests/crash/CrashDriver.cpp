@@ -11,6 +11,7 @@
 #include "core/common/DataFolder.h"
 #include "core/data/SqliteHelper.h"
 #include "core/settings/IniHelper.h"
+#include "gui/FindControl.h"
 #include "gui/draw/CuePlayer.h"
 #include "gui/draw/MainFrm.h"
 #include "gui/people/CreateNumFrm.h"
@@ -80,7 +81,7 @@ int Import()
     QStringList lines;
     for (int i = 0; i < 30000; ++i)
         lines << (i % 20 == 0 ? QStringLiteral("员工%1").arg(i / 2) : QStringLiteral("员工%1").arg(i));
-    frm.mmName->setPlainText(lines.join('\n'));
+    Find<QPlainTextEdit>(frm, "mmName")->setPlainText(lines.join('\n'));
     frm.show();
     for (;;)
         frm.btnImportClick();
@@ -89,8 +90,8 @@ int Import()
 int Generate()
 {
     TfrmCreateNum frm;
-    frm.edtStartNum->setText("1");
-    frm.edtEndNum->setText("100000");
+    Find<TDigitEdit>(frm, "edtStartNum")->setText("1");
+    Find<TDigitEdit>(frm, "edtEndNum")->setText("100000");
     frm.show();
     for (;;)
         frm.btnOKClick();

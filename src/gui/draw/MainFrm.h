@@ -60,7 +60,21 @@ public:
     // Tests fix the picks.
     void SetRandomSeed(uint64_t seed) { FSession->SetRandomSeed(seed); }
 
-    // Elements, named as the operator's tools and the tests know them.
+Q_SIGNALS:
+    // The menu's commands that other windows answer; the program entry connects them.
+    void prizeWindowRequested();
+    void nameWindowRequested();
+    void settingsWindowRequested();
+    void winnersExportRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    // Elements, named as documented; tests find them by that objectName.
     TDrawImage *imgBg;
     TDrawImage *imgBottom;
     TDrawLabel *lblLucky;
@@ -80,20 +94,6 @@ public:
     QTimer *tmrTime;
     QTimer *tmrClearMemory;
 
-Q_SIGNALS:
-    // The menu's commands that other windows answer; the program entry connects them.
-    void prizeWindowRequested();
-    void nameWindowRequested();
-    void settingsWindowRequested();
-    void winnersExportRequested();
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
-
-private:
     // Shell (MainFrm.cpp)
     void FormCreate();
     void CreateElements();

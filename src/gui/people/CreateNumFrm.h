@@ -31,7 +31,16 @@ public:
     // True while a run stores numbers (it lets messages run between them).
     bool Generating() const { return FGenerating; }
 
-    // Controls, named as the operator's tools and the tests know them.
+public Q_SLOTS:
+    // While a run stores numbers the window stays open: there is no way to cancel a run.
+    void done(int result) override;
+
+Q_SIGNALS:
+    // A run stored participants (or tried to): the participant list reloads.
+    void namesStored();
+
+private:
+    // Controls, named as documented; tests find them by that objectName.
     QGroupBox *grp1;
     QLabel *lblStartNum, *lblEndNum, *lblPrefix, *lblSuffix, *lblFixLong;
     TDigitEdit *edtStartNum, *edtEndNum, *edtRemoveStr, *edtFixLong;
@@ -43,16 +52,6 @@ public:
     QPushButton *btnOK;
     QPushButton *btnCancel;
 
-public Q_SLOTS:
-    // While a run stores numbers the window stays open: there is no way to cancel a run.
-    void done(int result) override;
-
-Q_SIGNALS:
-    // A run stored participants (or tried to): the participant list reloads.
-    void namesStored();
-
-protected:
-private:
     void CreateControls();
     void RefreshPreview();
     void ShowCounts();

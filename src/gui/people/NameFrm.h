@@ -43,16 +43,16 @@ public:
     void btnExportAllClick();
     void btnExportLuckyClick();
 
+    std::unique_ptr<TVirtualTreeAdapter> FVST;
+
+private:
+    // Controls, named as documented; tests find them by that objectName.
     QGroupBox *gbName;
     TGridView *vst;
     QGroupBox *gbOperation;
     QPushButton *btnSearch, *btnAllName, *btnLucky, *btnAdd, *btnDelete, *btnClean, *btnCleanAllLucky, *btnAutoCreate,
         *btnImport, *btnExportAll, *btnExportLucky;
 
-    std::unique_ptr<TVirtualTreeAdapter> FVST;
-
-protected:
-private:
     void FormCreate();
     void InitColumns();
     void Export(bool AIsLucky, const QString &prefix);

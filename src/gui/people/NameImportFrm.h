@@ -26,7 +26,12 @@ public:
     // True while an import runs (it lets messages run between lines).
     bool Importing() const { return FImporting; }
 
-    // Controls, named as the operator's tools and the tests know them.
+Q_SIGNALS:
+    // A run stored participants (or tried to): the participant list reloads.
+    void namesStored();
+
+private:
+    // Controls, named as documented; tests find them by that objectName.
     QGroupBox *grp1;
     QWidget *pnl1;
     QLabel *lbl1;
@@ -39,12 +44,6 @@ public:
     QPushButton *btnImport;
     QPushButton *btnClean;
 
-Q_SIGNALS:
-    // A run stored participants (or tried to): the participant list reloads.
-    void namesStored();
-
-protected:
-private:
     void CreateControls();
     void ShowCounts();
     // Holds off the buttons and the text box while an import reads it.

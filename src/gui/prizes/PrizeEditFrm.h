@@ -66,7 +66,16 @@ public:
     QString FPicName; // empty for no picture
     int FSort = 0;
 
-    // Controls, named as the operator's tools and the tests know them.
+Q_SIGNALS:
+    // A prize was added or changed; the prize list reloads.
+    void prizesChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    // Controls, named as documented; tests find them by that objectName.
     QLabel *imgPrize;
     QLabel *lbl1, *lbl2, *lbl4, *lbl6, *lbl7, *lbl9;
     QLineEdit *edtTitle;
@@ -85,15 +94,6 @@ public:
     QPushButton *btnSave;
     QPushButton *btnCancel;
 
-Q_SIGNALS:
-    // A prize was added or changed; the prize list reloads.
-    void prizesChanged();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-private:
     void CreateControls();
     void SetTabOrder();
     void ConnectEvents();

@@ -103,10 +103,11 @@ TFrmPrize::TFrmPrize(QWidget *parent)
     vst->viewport()->installEventFilter(this);
     ConnectEvents();
 
-    tmrAutoHide.setObjectName(QStringLiteral("tmrAutoHide"));
-    tmrAutoHide.setInterval(3000);
-    connect(&tmrAutoHide, &QTimer::timeout, this, [this] { RunGuarded([this] { tmrAutoHideTimer(); }); });
-    tmrAutoHide.start();
+    tmrAutoHide = new QTimer(this);
+    tmrAutoHide->setObjectName(QStringLiteral("tmrAutoHide"));
+    tmrAutoHide->setInterval(3000);
+    connect(tmrAutoHide, &QTimer::timeout, this, [this] { RunGuarded([this] { tmrAutoHideTimer(); }); });
+    tmrAutoHide->start();
 
     RunGuarded([this] {
         InitColumns();
@@ -284,9 +285,9 @@ void TFrmPrize::ShowMsg(const QString &text, bool autoHide)
 {
     lblMsg->setText(text);
     if (autoHide)
-        tmrAutoHide.start();
+        tmrAutoHide->start();
     else if (text == MsgSettingNotSaved)
-        tmrAutoHide.stop(); // a lost setting stays reported until the operator sees it and acts
+        tmrAutoHide->stop(); // a lost setting stays reported until the operator sees it and acts
 }
 
 void TFrmPrize::cbbPrizeSortChange()
@@ -407,5 +408,5 @@ void TFrmPrize::btnCleanAllClick()
 void TFrmPrize::tmrAutoHideTimer()
 {
     lblMsg->clear();
-    tmrAutoHide.stop();
+    tmrAutoHide->stop();
 }

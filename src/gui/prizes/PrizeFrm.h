@@ -47,7 +47,12 @@ public:
     void btnCleanAllClick();
     void tmrAutoHideTimer();
 
-    // Controls, named as the operator's tools and the tests know them.
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Controls, named as documented; tests find them by that objectName.
     QLabel *lbl2;
     QComboBox *cbbPrizeSort;
     QCheckBox *chkHidePrizeNameAndPic;
@@ -63,13 +68,8 @@ public:
     QPushButton *btnDelete;
     QPushButton *btnMoveUp;
     QPushButton *btnMoveDown;
-    QTimer tmrAutoHide;
+    QTimer *tmrAutoHide;
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     void CreateControls();
     void SetTabOrder();
     void ConnectEvents();

@@ -79,7 +79,12 @@ public:
 
     bool SettingLoadDone() const { return isSettintLoadDone; }
 
-    // Controls, named as the operator's tools and the tests know them.
+Q_SIGNALS:
+    // Every successful save: the draw screen applies the settings again.
+    void displaySettingsChanged();
+
+private:
+    // Controls, named as documented; tests find them by that objectName.
     QGroupBox *grp4;
     QLabel *lbl15;
     QComboBox *cbbBackgroundPicList;
@@ -116,12 +121,6 @@ public:
     QPushButton *btnSave;
     QPushButton *btnCancel;
 
-protected:
-Q_SIGNALS:
-    // Every successful save: the draw screen applies the settings again.
-    void displaySettingsChanged();
-
-private:
     void CreateControls();
     void CreateTitleGroup(QGroupBox *group, bool main);
     void CreateLuckyGroup();

@@ -7,6 +7,7 @@
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
 #include "core/settings/IniHelper.h"
+#include "gui/FindControl.h"
 #include "gui/WindowFolder.h"
 #include "gui/draw/CuePlayer.h"
 #include "gui/widgets/BaseHelper.h"
@@ -84,7 +85,7 @@ class MainFrmTest : public QObject {
     {
         Space(); // start
         Frm().tmrPreviewTimer();
-        const QStringList shown = Frm().lblLucky->lines();
+        const QStringList shown = Find<TDrawLabel>(Frm(), "lblLucky")->lines();
         Space(); // stop
         return shown;
     }
@@ -125,16 +126,16 @@ private Q_SLOTS:
                                  "imgPrizePic", "lblCurrentPrize", "lblTime", "lblTips", "MediaPlayer1", "pmMain",
                                  "tmrPreview", "tmrLucky", "tmrTime", "tmrClearMemory"})
             QVERIFY2(frm.findChild<QObject *>(name), name);
-        QCOMPARE(frm.lblCurrentPrize->text(), QString("请按空格键开始抽奖"));
-        QCOMPARE(frm.lblTips->text(), QString("所有功能尽在右键菜单中"));
-        QCOMPARE(frm.tmrPreview->interval(), 100);
-        QCOMPARE(frm.tmrLucky->interval(), 20);
-        QVERIFY(frm.tmrTime->isActive());
-        QVERIFY(frm.tmrClearMemory->isActive());
+        QCOMPARE(Find<TDrawLabel>(frm, "lblCurrentPrize")->text(), QString("请按空格键开始抽奖"));
+        QCOMPARE(Find<TDrawLabel>(frm, "lblTips")->text(), QString("所有功能尽在右键菜单中"));
+        QCOMPARE(Find<QTimer>(frm, "tmrPreview")->interval(), 100);
+        QCOMPARE(Find<QTimer>(frm, "tmrLucky")->interval(), 20);
+        QVERIFY(Find<QTimer>(frm, "tmrTime")->isActive());
+        QVERIFY(Find<QTimer>(frm, "tmrClearMemory")->isActive());
         QVERIFY(ErrorsShown().isEmpty());
 
         QStringList items;
-        for (QAction *a : frm.pmMain->actions())
+        for (QAction *a : Find<QMenu>(frm, "pmMain")->actions())
             items << (a->isSeparator() ? "-" : a->text()) + (a->isEnabled() ? "" : " (off)");
         QCOMPARE(items, (QStringList{"第一步：设置奖项", "第二步：设置名单 ", "第三步：开始抽奖", "-", "显示中奖名单",
                                      "返回抽奖界面 (off)", "导出中奖名单", "重新开始抽奖", "-", "退出全屏显示(&ESC)",
@@ -145,18 +146,19 @@ private Q_SLOTS:
     {
         TFrmMain &frm = Frm();
         const int screenWidth = frm.screen()->geometry().width();
-        QCOMPARE(frm.lblMainTitle->text(), QString("澜岳抽奖软件"));
-        QCOMPARE(frm.lblMainTitle->y(), 65);
-        QCOMPARE(frm.lblMainTitle->x(), (screenWidth - frm.lblMainTitle->width()) / 2);
-        QVERIFY(frm.lblMainTitle->font().bold());
-        QCOMPARE(frm.lblMainTitle->font().pointSize(), 35);
-        QCOMPARE(frm.lblMainTitle->textColor(), QColor(Qt::white));
-        QCOMPARE(frm.lblSubTitle->text(), QString("抽奖仪式"));
-        QCOMPARE(frm.lblSubTitle->y(), 123);
-        QCOMPARE(frm.lblSubTitle->textColor(), QColor(Qt::yellow));
-        QCOMPARE(frm.lblLucky->font().pointSize(), 35);
-        QVERIFY(!frm.lblLucky->font().bold());
-        QVERIFY(frm.lblLucky->isVisible());
+        QCOMPARE(Find<TDrawLabel>(frm, "lblMainTitle")->text(), QString("澜岳抽奖软件"));
+        QCOMPARE(Find<TDrawLabel>(frm, "lblMainTitle")->y(), 65);
+        QCOMPARE(Find<TDrawLabel>(frm, "lblMainTitle")->x(),
+                 (screenWidth - Find<TDrawLabel>(frm, "lblMainTitle")->width()) / 2);
+        QVERIFY(Find<TDrawLabel>(frm, "lblMainTitle")->font().bold());
+        QCOMPARE(Find<TDrawLabel>(frm, "lblMainTitle")->font().pointSize(), 35);
+        QCOMPARE(Find<TDrawLabel>(frm, "lblMainTitle")->textColor(), QColor(Qt::white));
+        QCOMPARE(Find<TDrawLabel>(frm, "lblSubTitle")->text(), QString("抽奖仪式"));
+        QCOMPARE(Find<TDrawLabel>(frm, "lblSubTitle")->y(), 123);
+        QCOMPARE(Find<TDrawLabel>(frm, "lblSubTitle")->textColor(), QColor(Qt::yellow));
+        QCOMPARE(Find<TDrawLabel>(frm, "lblLucky")->font().pointSize(), 35);
+        QVERIFY(!Find<TDrawLabel>(frm, "lblLucky")->font().bold());
+        QVERIFY(Find<TDrawLabel>(frm, "lblLucky")->isVisible());
         QVERIFY(frm.NotAllowRepeat());
     }
 
@@ -171,11 +173,12 @@ private Q_SLOTS:
                                                                                  {"NotAllowRepeat", "0"}})
             QVERIFY(WriteIniString("Main", key, value, Ini));
         TFrmMain &frm = Frm();
-        QCOMPARE(frm.lblMainTitle->text(), QString("年会"));
-        QCOMPARE(frm.lblMainTitle->x(), (frm.screen()->geometry().width() - frm.lblMainTitle->width()) / 2);
-        QCOMPARE(frm.lblMainTitle->y(), 85);
-        QCOMPARE(frm.lblSubTitle->y(), 103);
-        QCOMPARE(frm.lblSubTitle->textColor(), QColor(0xFF, 0x80, 0x00));
+        QCOMPARE(Find<TDrawLabel>(frm, "lblMainTitle")->text(), QString("年会"));
+        QCOMPARE(Find<TDrawLabel>(frm, "lblMainTitle")->x(),
+                 (frm.screen()->geometry().width() - Find<TDrawLabel>(frm, "lblMainTitle")->width()) / 2);
+        QCOMPARE(Find<TDrawLabel>(frm, "lblMainTitle")->y(), 85);
+        QCOMPARE(Find<TDrawLabel>(frm, "lblSubTitle")->y(), 103);
+        QCOMPARE(Find<TDrawLabel>(frm, "lblSubTitle")->textColor(), QColor(0xFF, 0x80, 0x00));
         QVERIFY(!frm.NotAllowRepeat());
 
         QVERIFY(WriteIniString("Main", "MainTitleFontColor", "notacolour", Ini));
@@ -183,7 +186,7 @@ private Q_SLOTS:
         DialogSeam::ClearShown();
         RunGuarded([&] { frm.InitSetting(); });
         QCOMPARE(ErrorsShown(), QStringList{"'notacolour' is not a valid integer value"});
-        QCOMPARE(frm.lblSubTitle->text(), QString("抽奖仪式")); // the later steps did not run
+        QCOMPARE(Find<TDrawLabel>(frm, "lblSubTitle")->text(), QString("抽奖仪式")); // the later steps did not run
     }
 
     void backgroundThatIsNoPictureFailsAndKeepsTheScreen()
@@ -197,8 +200,8 @@ private Q_SLOTS:
         TFrmMain &frm = Frm();
         QCOMPARE(ErrorsShown().size(), 1);
         QVERIFY(ErrorsShown()[0].contains("bg.jpg"));
-        QVERIFY(frm.imgBg->hasPicture()); // the built-in picture stays
-        QCOMPARE(frm.lblMainTitle->text(), QString());
+        QVERIFY(Find<TDrawImage>(frm, "imgBg")->hasPicture()); // the built-in picture stays
+        QCOMPARE(Find<TDrawLabel>(frm, "lblMainTitle")->text(), QString());
     }
 
     void wholeDrawingOfTenByFour()
@@ -209,26 +212,26 @@ private Q_SLOTS:
 
         Space();
         QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
-        QCOMPARE(frm.lblCurrentPrize->text(),
+        QCOMPARE(Find<TDrawLabel>(frm, "lblCurrentPrize")->text(),
                  QString("准备抽取 一等奖，本轮抽取 4 名（第1轮 / 总3轮，已抽0名 / 共 10名）"));
-        QVERIFY(!frm.NShowLuckyName->isEnabled());
+        QVERIFY(!Find<QAction>(frm, "NShowLuckyName")->isEnabled());
 
         Space();
         QCOMPARE(frm.CurStatus(), TFrmMain::GameStart);
-        QVERIFY(frm.lblCurrentPrize->text().startsWith("正在抽取 一等奖"));
-        QVERIFY(frm.tmrPreview->isActive());
+        QVERIFY(Find<TDrawLabel>(frm, "lblCurrentPrize")->text().startsWith("正在抽取 一等奖"));
+        QVERIFY(Find<QTimer>(frm, "tmrPreview")->isActive());
         QCOMPARE(frm.NameListAll().size(), 12);
         frm.tmrPreviewTimer();
-        QStringList shown = frm.lblLucky->lines();
+        QStringList shown = Find<TDrawLabel>(frm, "lblLucky")->lines();
         QCOMPARE(shown.size(), 4);
-        QVERIFY(frm.lblLucky->text().endsWith("\r\n"));
+        QVERIFY(Find<TDrawLabel>(frm, "lblLucky")->text().endsWith("\r\n"));
         Space();
         QCOMPARE(Sorted(WinnersOf(frm.PrizeID())), Sorted(shown));
-        QCOMPARE(frm.lblCurrentPrize->text(),
+        QCOMPARE(Find<TDrawLabel>(frm, "lblCurrentPrize")->text(),
                  QString("准备抽取 一等奖，本轮抽取 4 名（第2轮 / 总3轮，已抽4名 / 共 10名）"));
 
         shown += Draw();
-        QCOMPARE(frm.lblCurrentPrize->text(),
+        QCOMPARE(Find<TDrawLabel>(frm, "lblCurrentPrize")->text(),
                  QString("准备抽取 一等奖，本轮抽取 2 名（第3轮 / 总3轮，已抽8名 / 共 10名）"));
         const QStringList last = Draw();
         QCOMPARE(last.size(), 2);
@@ -236,7 +239,7 @@ private Q_SLOTS:
         QCOMPARE(Sorted(WinnersOf(frm.PrizeID())), Sorted(shown));
         QCOMPARE(frm.CurStatus(), TFrmMain::GameOver);
         QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm), QStringList{AllResults});
-        QVERIFY(frm.NShowLuckyName->isEnabled());
+        QVERIFY(Find<QAction>(frm, "NShowLuckyName")->isEnabled());
         QVERIFY(ErrorsShown().isEmpty());
     }
 
@@ -247,7 +250,7 @@ private Q_SLOTS:
         Space();
         for (int i = 0; i < 3; ++i)
             Draw();
-        QCOMPARE(Frm().lblCurrentPrize->text(),
+        QCOMPARE(Find<TDrawLabel>(Frm(), "lblCurrentPrize")->text(),
                  QString("准备抽取 三等奖，本轮抽取 1 名（第4轮 / 总4轮，已抽9名 / 共 10名）"));
         QCOMPARE(Draw().size(), 1);
         QCOMPARE(Frm().CurStatus(), TFrmMain::GameOver);
@@ -261,12 +264,12 @@ private Q_SLOTS:
         AddNames(5);
         QVERIFY(WriteIniString("Main", "PrizeSort", "DESC", Ini));
         Space();
-        QVERIFY(Frm().lblCurrentPrize->text().startsWith("准备抽取 三等奖"));
+        QVERIFY(Find<TDrawLabel>(Frm(), "lblCurrentPrize")->text().startsWith("准备抽取 三等奖"));
         Draw();
-        QVERIFY(Frm().lblCurrentPrize->text().startsWith("准备抽取 二等奖"));
+        QVERIFY(Find<TDrawLabel>(Frm(), "lblCurrentPrize")->text().startsWith("准备抽取 二等奖"));
         QVERIFY(WriteIniString("Main", "PrizeSort", "asc", Ini));
         Draw();
-        QVERIFY(Frm().lblCurrentPrize->text().startsWith("准备抽取 一等奖"));
+        QVERIFY(Find<TDrawLabel>(Frm(), "lblCurrentPrize")->text().startsWith("准备抽取 一等奖"));
     }
 
     void repeatWinnersMoveToTheNewPrize()
@@ -277,12 +280,12 @@ private Q_SLOTS:
         AddNames(2);
         Space();
         QCOMPARE(Sorted(Draw()), (QStringList{"员工1", "员工2"}));
-        QVERIFY(Frm().lblCurrentPrize->text().startsWith("准备抽取 二等奖"));
+        QVERIFY(Find<TDrawLabel>(Frm(), "lblCurrentPrize")->text().startsWith("准备抽取 二等奖"));
         const QStringList second = Draw();
         QCOMPARE(WinnersOf("2"), second);
         QCOMPARE(WinnersOf("1").size(), 1);
         // The first prize lost a winner, so it comes again before anything later.
-        QCOMPARE(Frm().lblCurrentPrize->text(),
+        QCOMPARE(Find<TDrawLabel>(Frm(), "lblCurrentPrize")->text(),
                  QString("准备抽取 一等奖，本轮抽取 1 名（第1轮 / 总1轮，已抽1名 / 共 2名）"));
     }
 
@@ -293,10 +296,10 @@ private Q_SLOTS:
         Space();
         Space();
         frm.tmrPreviewTimer();
-        QVERIFY(!frm.tmrPreview->isActive());
+        QVERIFY(!Find<QTimer>(frm, "tmrPreview")->isActive());
         Space();
         QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
-        QCOMPARE(frm.lblCurrentPrize->text(),
+        QCOMPARE(Find<TDrawLabel>(frm, "lblCurrentPrize")->text(),
                  QString("准备抽取 一等奖，本轮抽取 3 名（第1轮 / 总1轮，已抽0名 / 共 3名）"));
     }
 
@@ -308,7 +311,7 @@ private Q_SLOTS:
         Space();
         QCOMPARE(Draw(), QStringList{"O'Neil1"});
         QCOMPARE(WinnersOf("1"), QStringList{"O'Neil1"});
-        QCOMPARE(frm.lblCurrentPrize->text(),
+        QCOMPARE(Find<TDrawLabel>(frm, "lblCurrentPrize")->text(),
                  QString("准备抽取 一等奖，本轮抽取 2 名（第1轮 / 总1轮，已抽1名 / 共 3名）"));
         // Nobody is left without a prize: the next draw records nothing.
         QCOMPARE(Draw(), QStringList{"O'Neil1"}); // the label keeps its last text
@@ -328,7 +331,7 @@ private Q_SLOTS:
         QTest::qSleep(10);     // let the keep-alive pause come due, without delivering the press yet
         frm.tmrPreviewTimer(); // processes the key press between its picks
         QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
-        const QStringList shown = frm.lblLucky->lines();
+        const QStringList shown = Find<TDrawLabel>(frm, "lblLucky")->lines();
         QCOMPARE(shown.size(), 50);
         QCOMPARE(Sorted(WinnersOf("1")), Sorted(shown));
     }
@@ -348,7 +351,7 @@ private Q_SLOTS:
         QVERIFY(ErrorsShown()[0].endsWith("disk full"));
         QCOMPARE(ErrorsShown()[1], QString("本轮的中奖名单没有保存到数据库，请重新抽取本轮。"));
         QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
-        QVERIFY(frm.lblCurrentPrize->text().contains("已抽0名"));
+        QVERIFY(Find<TDrawLabel>(frm, "lblCurrentPrize")->text().contains("已抽0名"));
     }
 
     void resultsBoardListsTheWinnersAndScrolls()
@@ -362,7 +365,7 @@ private Q_SLOTS:
         Space();
         Space(); // the third prize, drawn in part only
         frm.tmrPreviewTimer();
-        const QStringList third = frm.lblLucky->lines();
+        const QStringList third = Find<TDrawLabel>(frm, "lblLucky")->lines();
         Space();
         QVERIFY(ErrorsShown().isEmpty());
         // Nobody is left: the second prize gets nothing and the drawing ends.
@@ -385,47 +388,49 @@ private Q_SLOTS:
         QString expected = "澜岳抽奖软件\r抽奖结果\r" + rule + "\r三等奖（3名）\r";
         for (const QString &name : QueryColumn("select Title from tb_Name where PrizeID = 3"))
             expected += name + '\r';
-        QCOMPARE(frm.lblLucky->text(), expected);
+        QCOMPARE(Find<TDrawLabel>(frm, "lblLucky")->text(), expected);
         QCOMPARE(Sorted(QueryColumn("select Title from tb_Name where PrizeID = 3")), Sorted(third));
-        QVERIFY(!frm.lblMainTitle->isVisible());
-        QVERIFY(!frm.lblCurrentPrize->isVisible());
-        QVERIFY(frm.tmrLucky->isActive());
-        QVERIFY(frm.NReturnBack->isEnabled());
+        QVERIFY(!Find<TDrawLabel>(frm, "lblMainTitle")->isVisible());
+        QVERIFY(!Find<TDrawLabel>(frm, "lblCurrentPrize")->isVisible());
+        QVERIFY(Find<QTimer>(frm, "tmrLucky")->isActive());
+        QVERIFY(Find<QAction>(frm, "NReturnBack")->isEnabled());
 
         // Scroll: up one pixel a step, back in at the bottom strip once out at the top.
-        const int y = frm.lblLucky->y();
+        const int y = Find<TDrawLabel>(frm, "lblLucky")->y();
         frm.tmrLuckyTimer();
-        QCOMPARE(frm.lblLucky->y(), y - 1);
-        frm.lblLucky->move(frm.lblLucky->x(), -frm.lblLucky->height());
+        QCOMPARE(Find<TDrawLabel>(frm, "lblLucky")->y(), y - 1);
+        Find<TDrawLabel>(frm, "lblLucky")
+            ->move(Find<TDrawLabel>(frm, "lblLucky")->x(), -Find<TDrawLabel>(frm, "lblLucky")->height());
         frm.tmrLuckyTimer();
-        QCOMPARE(frm.lblLucky->y(), frm.height() - frm.imgBottom->height());
+        QCOMPARE(Find<TDrawLabel>(frm, "lblLucky")->y(), frm.height() - Find<TDrawImage>(frm, "imgBottom")->height());
 
         // A click pauses, leaving resumes.
-        QTest::mouseRelease(frm.lblLucky, Qt::LeftButton);
-        QVERIFY(!frm.tmrLucky->isActive());
+        QTest::mouseRelease(Find<TDrawLabel>(frm, "lblLucky"), Qt::LeftButton);
+        QVERIFY(!Find<QTimer>(frm, "tmrLucky")->isActive());
         QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(frm.lblLucky, &leave);
-        QVERIFY(frm.tmrLucky->isActive());
+        QApplication::sendEvent(Find<TDrawLabel>(frm, "lblLucky"), &leave);
+        QVERIFY(Find<QTimer>(frm, "tmrLucky")->isActive());
 
         // Space on the board asks again; No leaves it scrolling.
         DialogSeam::ClearShown();
         Space();
         QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm), QStringList{"已经抽奖完毕，是否显示抽奖结果？"});
         QCOMPARE(frm.CurStatus(), TFrmMain::ShowLucky);
-        QVERIFY(frm.tmrLucky->isActive());
+        QVERIFY(Find<QTimer>(frm, "tmrLucky")->isActive());
 
         // Return: the board goes, and the next Space stops a draw that never ran.
         frm.NReturnBackClick();
         QCOMPARE(frm.CurStatus(), TFrmMain::GameStart);
-        QVERIFY(!frm.tmrLucky->isActive());
-        QVERIFY(!frm.NReturnBack->isEnabled());
-        QVERIFY(!frm.MediaPlayer1->IsPlaying());
-        QCOMPARE(frm.lblLucky->text(), QString("请按空格键开始抽奖"));
-        QCOMPARE(frm.lblLucky->y(), (frm.height() - frm.lblLucky->height()) / 2);
-        QVERIFY(frm.lblMainTitle->isVisible());
-        QTest::mouseRelease(frm.lblLucky, Qt::LeftButton); // no longer pauses anything
-        QApplication::sendEvent(frm.lblLucky, &leave);
-        QVERIFY(!frm.tmrLucky->isActive());
+        QVERIFY(!Find<QTimer>(frm, "tmrLucky")->isActive());
+        QVERIFY(!Find<QAction>(frm, "NReturnBack")->isEnabled());
+        QVERIFY(!Find<TCuePlayer>(frm, "MediaPlayer1")->IsPlaying());
+        QCOMPARE(Find<TDrawLabel>(frm, "lblLucky")->text(), QString("请按空格键开始抽奖"));
+        QCOMPARE(Find<TDrawLabel>(frm, "lblLucky")->y(),
+                 (frm.height() - Find<TDrawLabel>(frm, "lblLucky")->height()) / 2);
+        QVERIFY(Find<TDrawLabel>(frm, "lblMainTitle")->isVisible());
+        QTest::mouseRelease(Find<TDrawLabel>(frm, "lblLucky"), Qt::LeftButton); // no longer pauses anything
+        QApplication::sendEvent(Find<TDrawLabel>(frm, "lblLucky"), &leave);
+        QVERIFY(!Find<QTimer>(frm, "tmrLucky")->isActive());
         const QStringList before = QueryColumn("select Title || PrizeID from tb_Name order by id");
         DialogSeam::ClearShown();
         Space();
@@ -440,7 +445,8 @@ private Q_SLOTS:
         TFrmMain &frm = Frm();
         Space();
         QCOMPARE(frm.CurStatus(), TFrmMain::ShowLucky);
-        QCOMPARE(frm.lblLucky->lines(), (QStringList{"澜岳抽奖软件", "抽奖结果", QString(26, QChar(0xA8))}));
+        QCOMPARE(Find<TDrawLabel>(frm, "lblLucky")->lines(),
+                 (QStringList{"澜岳抽奖软件", "抽奖结果", QString(26, QChar(0xA8))}));
     }
 
     void restartClearsEveryWinnerOnlyWhenConfirmed()
@@ -456,18 +462,18 @@ private Q_SLOTS:
         DialogSeam::SetNextAnswer(false);
         frm.NPrizeAgainClick();
         QCOMPARE(frm.CurStatus(), TFrmMain::GameStart);
-        QVERIFY(frm.tmrPreview->isActive());
+        QVERIFY(Find<QTimer>(frm, "tmrPreview")->isActive());
         QCOMPARE(QueryColumn("select count(*) from tb_Name where PrizeID is not null"), QStringList{"1"});
 
         DialogSeam::ClearShown();
         DialogSeam::SetNextAnswer(true);
         frm.NPrizeAgainClick();
-        QVERIFY(!frm.tmrPreview->isActive());
+        QVERIFY(!Find<QTimer>(frm, "tmrPreview")->isActive());
         QCOMPARE(QueryColumn("select count(*) from tb_Name where PrizeID is not null"), QStringList{"0"});
         QCOMPARE(DialogSeam::Shown().back().text, QString("已经清空全部中奖记录，请重新抽奖！"));
-        QCOMPARE(frm.lblLucky->text(), QString("请按空格键开始抽奖"));
+        QCOMPARE(Find<TDrawLabel>(frm, "lblLucky")->text(), QString("请按空格键开始抽奖"));
         QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
-        QCOMPARE(frm.lblCurrentPrize->text(),
+        QCOMPARE(Find<TDrawLabel>(frm, "lblCurrentPrize")->text(),
                  QString("准备抽取 一等奖，本轮抽取 1 名（第1轮 / 总2轮，已抽0名 / 共 2名）"));
         // The names of the interrupted draw are not recorded by the next stop.
         Space();
@@ -486,8 +492,8 @@ private Q_SLOTS:
         QCOMPARE(ErrorsShown().size(), 1);
         QVERIFY(ErrorsShown()[0].contains("抽奖进行中.mp3"));
         QCOMPARE(frm.CurStatus(), TFrmMain::GameStart);
-        QVERIFY(frm.lblCurrentPrize->text().startsWith("正在抽取"));
-        QVERIFY(!frm.tmrPreview->isActive());
+        QVERIFY(Find<TDrawLabel>(frm, "lblCurrentPrize")->text().startsWith("正在抽取"));
+        QVERIFY(!Find<QTimer>(frm, "tmrPreview")->isActive());
         QVERIFY(frm.NameListAll().isEmpty());
         Space(); // the stop records nothing
         QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
@@ -506,7 +512,7 @@ private Q_SLOTS:
         Space();
         QCOMPARE(ErrorsShown().size(), 1);
         QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
-        QVERIFY(frm.tmrPreview->isActive());
+        QVERIFY(Find<QTimer>(frm, "tmrPreview")->isActive());
         QCOMPARE(QueryColumn("select count(*) from tb_Name where PrizeID is not null"), QStringList{"0"});
     }
 
@@ -521,16 +527,17 @@ private Q_SLOTS:
         TFrmMain &frm = Frm();
         Space();
         Space();
-        QVERIFY(frm.lblPrizeTitle->isVisible());
-        QCOMPARE(frm.lblPrizeTitle->text(), QString("奖项：一等奖\r奖品：电脑"));
-        QVERIFY(frm.imgPrizePic->hasPicture());
-        QCOMPARE(frm.imgPrizePic->y(), frm.lblPrizeTitle->y() + frm.lblPrizeTitle->height() + 5);
+        QVERIFY(Find<TDrawLabel>(frm, "lblPrizeTitle")->isVisible());
+        QCOMPARE(Find<TDrawLabel>(frm, "lblPrizeTitle")->text(), QString("奖项：一等奖\r奖品：电脑"));
+        QVERIFY(Find<TDrawImage>(frm, "imgPrizePic")->hasPicture());
+        QCOMPARE(Find<TDrawImage>(frm, "imgPrizePic")->y(),
+                 Find<TDrawLabel>(frm, "lblPrizeTitle")->y() + Find<TDrawLabel>(frm, "lblPrizeTitle")->height() + 5);
 
         QVERIFY(WriteIniString("Main", "HidePrizeNameAndPic", "1", Ini));
         Space();
         Space();
-        QVERIFY(!frm.lblPrizeTitle->isVisible());
-        QVERIFY(!frm.imgPrizePic->isVisible());
+        QVERIFY(!Find<TDrawLabel>(frm, "lblPrizeTitle")->isVisible());
+        QVERIFY(!Find<TDrawImage>(frm, "imgPrizePic")->isVisible());
     }
 
     void escapeSwitchesFullScreenInEveryState()
@@ -541,7 +548,7 @@ private Q_SLOTS:
         QStringList captions;
         for (int i = 0; i < 4; ++i) {
             QTest::keyClick(&frm, Qt::Key_Escape);
-            captions << frm.NFullWindow->text();
+            captions << Find<QAction>(frm, "NFullWindow")->text();
             Space(); // through the states: plan, start, stop …
         }
         QCOMPARE(captions,
@@ -550,7 +557,7 @@ private Q_SLOTS:
         QTest::keyClick(&frm, Qt::Key_Escape);
         QVERIFY(!(frm.windowFlags() & Qt::WindowStaysOnTopHint));
         QTest::keyClick(&frm, Qt::Key_A); // any other key does nothing
-        QCOMPARE(frm.NFullWindow->text(), QString("进入全屏显示(&ESC)"));
+        QCOMPARE(Find<QAction>(frm, "NFullWindow")->text(), QString("进入全屏显示(&ESC)"));
     }
 
 private:

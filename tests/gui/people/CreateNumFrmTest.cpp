@@ -4,6 +4,7 @@
 #include "gui/people/CreateNumFrm.h"
 #include "QueryHelpers.h"
 #include "core/data/SqliteHelper.h"
+#include "gui/FindControl.h"
 #include "gui/WindowFolder.h"
 #include "gui/people/NameFrm.h"
 #include "gui/widgets/BaseHelper.h"
@@ -28,12 +29,13 @@ class CreateNumFrmTest : public QObject {
     TfrmCreateNum *FFrm = nullptr;
 
     // The participant list's caption tells whether it was reloaded.
-    QString ListCaption() const { return FNames->gbName->title(); }
-    void MarkList() { FNames->gbName->setTitle("not reloaded"); }
+    QString ListCaption() const { return Find<QGroupBox>(*FNames, "gbName")->title(); }
+    void MarkList() { Find<QGroupBox>(*FNames, "gbName")->setTitle("not reloaded"); }
 
     QStringList Counters() const
     {
-        return {FFrm->lblSaveCount->text(), FFrm->lblRepeatCount->text(), FFrm->lblRemoveCount->text()};
+        return {Find<QLabel>(*FFrm, "lblSaveCount")->text(), Find<QLabel>(*FFrm, "lblRepeatCount")->text(),
+                Find<QLabel>(*FFrm, "lblRemoveCount")->text()};
     }
 
     // The operator replaces a field's text by typing.
@@ -75,28 +77,29 @@ private Q_SLOTS:
     void startsWithItsDefaults()
     {
         QCOMPARE(FFrm->windowTitle(), QString("自动生成号码"));
-        QCOMPARE(FFrm->grp1->title(), QString("参数设置"));
-        QCOMPARE(FFrm->edtStartNum->text(), QString("1"));
-        QCOMPARE(FFrm->edtEndNum->text(), QString("100"));
-        QCOMPARE(FFrm->edtPrefix->text(), QString());
-        QCOMPARE(FFrm->edtSuffix->text(), QString());
-        QVERIFY(FFrm->chkRemoveStr->isChecked());
-        QCOMPARE(FFrm->chkRemoveStr->text(), QString("排除包含的数字:"));
-        QCOMPARE(FFrm->edtRemoveStr->text(), QString("4"));
-        QCOMPARE(FFrm->edtFixLong->text(), QString("3"));
-        QCOMPARE(FFrm->lblPreviewData->text(), QString("001 - 100"));
+        QCOMPARE(Find<QGroupBox>(*FFrm, "grp1")->title(), QString("参数设置"));
+        QCOMPARE(Find<TDigitEdit>(*FFrm, "edtStartNum")->text(), QString("1"));
+        QCOMPARE(Find<TDigitEdit>(*FFrm, "edtEndNum")->text(), QString("100"));
+        QCOMPARE(Find<QLineEdit>(*FFrm, "edtPrefix")->text(), QString());
+        QCOMPARE(Find<QLineEdit>(*FFrm, "edtSuffix")->text(), QString());
+        QVERIFY(Find<QCheckBox>(*FFrm, "chkRemoveStr")->isChecked());
+        QCOMPARE(Find<QCheckBox>(*FFrm, "chkRemoveStr")->text(), QString("排除包含的数字:"));
+        QCOMPARE(Find<TDigitEdit>(*FFrm, "edtRemoveStr")->text(), QString("4"));
+        QCOMPARE(Find<TDigitEdit>(*FFrm, "edtFixLong")->text(), QString("3"));
+        QCOMPARE(Find<QLabel>(*FFrm, "lblPreviewData")->text(), QString("001 - 100"));
         QCOMPARE(Counters(), QStringList({"0", "0", "0"}));
-        for (QLineEdit *field : {static_cast<QLineEdit *>(FFrm->edtStartNum), static_cast<QLineEdit *>(FFrm->edtEndNum),
-                                 static_cast<QLineEdit *>(FFrm->edtFixLong)})
+        for (QLineEdit *field : {static_cast<QLineEdit *>(Find<TDigitEdit>(*FFrm, "edtStartNum")),
+                                 static_cast<QLineEdit *>(Find<TDigitEdit>(*FFrm, "edtEndNum")),
+                                 static_cast<QLineEdit *>(Find<TDigitEdit>(*FFrm, "edtFixLong"))})
             QCOMPARE(field->maxLength(), 10);
-        QCOMPARE(FFrm->udStartNum->Min(), 1);
-        QCOMPARE(FFrm->udStartNum->Max(), 100000);
-        QCOMPARE(FFrm->udEndNum->Max(), 100000);
-        QCOMPARE(FFrm->udFixLong->Min(), 1);
-        QCOMPARE(FFrm->udFixLong->Max(), 20);
-        QVERIFY(FFrm->btnOK->isDefault());
-        QCOMPARE(FFrm->btnOK->text(), QString("保存"));
-        QCOMPARE(FFrm->btnCancel->text(), QString("取消"));
+        QCOMPARE(Find<TUpDown>(*FFrm, "udStartNum")->Min(), 1);
+        QCOMPARE(Find<TUpDown>(*FFrm, "udStartNum")->Max(), 100000);
+        QCOMPARE(Find<TUpDown>(*FFrm, "udEndNum")->Max(), 100000);
+        QCOMPARE(Find<TUpDown>(*FFrm, "udFixLong")->Min(), 1);
+        QCOMPARE(Find<TUpDown>(*FFrm, "udFixLong")->Max(), 20);
+        QVERIFY(Find<QPushButton>(*FFrm, "btnOK")->isDefault());
+        QCOMPARE(Find<QPushButton>(*FFrm, "btnOK")->text(), QString("保存"));
+        QCOMPARE(Find<QPushButton>(*FFrm, "btnCancel")->text(), QString("取消"));
     }
 
     void previewFollowsTheFields_data()
@@ -161,81 +164,83 @@ private Q_SLOTS:
         QFETCH(QString, suffix);
         QFETCH(QString, preview);
         QFETCH(QString, widthAfter);
-        Type(FFrm->edtFixLong, width);
-        Type(FFrm->edtPrefix, prefix);
-        Type(FFrm->edtSuffix, suffix);
-        Type(FFrm->edtStartNum, start);
-        Type(FFrm->edtEndNum, end);
-        QCOMPARE(FFrm->lblPreviewData->text(), preview);
-        QCOMPARE(FFrm->edtFixLong->text(), widthAfter);
+        Type(Find<TDigitEdit>(*FFrm, "edtFixLong"), width);
+        Type(Find<QLineEdit>(*FFrm, "edtPrefix"), prefix);
+        Type(Find<QLineEdit>(*FFrm, "edtSuffix"), suffix);
+        Type(Find<TDigitEdit>(*FFrm, "edtStartNum"), start);
+        Type(Find<TDigitEdit>(*FFrm, "edtEndNum"), end);
+        QCOMPARE(Find<QLabel>(*FFrm, "lblPreviewData")->text(), preview);
+        QCOMPARE(Find<TDigitEdit>(*FFrm, "edtFixLong")->text(), widthAfter);
         QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error), QStringList());
         // However long, the preview shows whole.
-        QVERIFY(QFontMetrics(FFrm->lblPreviewData->font()).horizontalAdvance(preview) <= FFrm->lblPreviewData->width());
+        QVERIFY(QFontMetrics(Find<QLabel>(*FFrm, "lblPreviewData")->font()).horizontalAdvance(preview) <=
+                Find<QLabel>(*FFrm, "lblPreviewData")->width());
     }
 
     void aPreviewTooLongToShowIsCutInTheMiddleAndShownWholeAsTooltip()
     {
-        Type(FFrm->edtPrefix, "员工编号NO.");
-        Type(FFrm->edtSuffix, "（总部）");
-        Type(FFrm->edtEndNum, "100000");
+        Type(Find<QLineEdit>(*FFrm, "edtPrefix"), "员工编号NO.");
+        Type(Find<QLineEdit>(*FFrm, "edtSuffix"), "（总部）");
+        Type(Find<TDigitEdit>(*FFrm, "edtEndNum"), "100000");
         const QString whole = "员工编号NO.000001（总部） - 员工编号NO.100000（总部）";
-        QCOMPARE(FFrm->lblPreviewData->toolTip(), whole);
-        QVERIFY(FFrm->lblPreviewData->text().contains(QChar(0x2026)));
-        QVERIFY(FFrm->lblPreviewData->text().startsWith("员工"));
-        QVERIFY(FFrm->lblPreviewData->text().endsWith("（总部）"));
-        Type(FFrm->edtPrefix, "");
-        Type(FFrm->edtSuffix, "");
-        QCOMPARE(FFrm->lblPreviewData->text(), QString("000001 - 100000"));
-        QCOMPARE(FFrm->lblPreviewData->toolTip(), QString());
+        QCOMPARE(Find<QLabel>(*FFrm, "lblPreviewData")->toolTip(), whole);
+        QVERIFY(Find<QLabel>(*FFrm, "lblPreviewData")->text().contains(QChar(0x2026)));
+        QVERIFY(Find<QLabel>(*FFrm, "lblPreviewData")->text().startsWith("员工"));
+        QVERIFY(Find<QLabel>(*FFrm, "lblPreviewData")->text().endsWith("（总部）"));
+        Type(Find<QLineEdit>(*FFrm, "edtPrefix"), "");
+        Type(Find<QLineEdit>(*FFrm, "edtSuffix"), "");
+        QCOMPARE(Find<QLabel>(*FFrm, "lblPreviewData")->text(), QString("000001 - 100000"));
+        QCOMPARE(Find<QLabel>(*FFrm, "lblPreviewData")->toolTip(), QString());
     }
 
     void aHundredThousandNumbersShowWholeInTheCounters()
     {
-        Type(FFrm->edtStartNum, "1");
-        Type(FFrm->edtEndNum, "100000");
-        FFrm->chkRemoveStr->setChecked(false);
+        Type(Find<TDigitEdit>(*FFrm, "edtStartNum"), "1");
+        Type(Find<TDigitEdit>(*FFrm, "edtEndNum"), "100000");
+        Find<QCheckBox>(*FFrm, "chkRemoveStr")->setChecked(false);
         FFrm->btnOKClick();
-        for (QLabel *counter : {FFrm->lblSaveCount, FFrm->lblRepeatCount, FFrm->lblRemoveCount})
+        for (QLabel *counter : {Find<QLabel>(*FFrm, "lblSaveCount"), Find<QLabel>(*FFrm, "lblRepeatCount"),
+                                Find<QLabel>(*FFrm, "lblRemoveCount")})
             QVERIFY(QFontMetrics(counter->font()).horizontalAdvance(counter->text()) <= counter->width());
-        QCOMPARE(FFrm->lblSaveCount->text(), QString("100000"));
+        QCOMPARE(Find<QLabel>(*FFrm, "lblSaveCount")->text(), QString("100000"));
         FFrm->btnOKClick();
-        QCOMPARE(FFrm->lblRepeatCount->text(), QString("100000"));
-        QVERIFY(QFontMetrics(FFrm->lblRepeatCount->font()).horizontalAdvance("100000") <=
-                FFrm->lblRepeatCount->width());
+        QCOMPARE(Find<QLabel>(*FFrm, "lblRepeatCount")->text(), QString("100000"));
+        QVERIFY(QFontMetrics(Find<QLabel>(*FFrm, "lblRepeatCount")->font()).horizontalAdvance("100000") <=
+                Find<QLabel>(*FFrm, "lblRepeatCount")->width());
     }
 
     void steppingTheEndTo1000RaisesTheWidth()
     {
-        Type(FFrm->edtEndNum, "999");
-        QTest::keyClick(FFrm->edtEndNum, Qt::Key_Up);
-        QCOMPARE(FFrm->edtEndNum->text(), QString("1000"));
-        QCOMPARE(FFrm->edtFixLong->text(), QString("4"));
-        QCOMPARE(FFrm->lblPreviewData->text(), QString("0001 - 1000"));
-        QTest::mouseClick(FFrm->udFixLong->btnUp, Qt::LeftButton);
-        QCOMPARE(FFrm->edtFixLong->text(), QString("5"));
-        QCOMPARE(FFrm->lblPreviewData->text(), QString("00001 - 01000"));
+        Type(Find<TDigitEdit>(*FFrm, "edtEndNum"), "999");
+        QTest::keyClick(Find<TDigitEdit>(*FFrm, "edtEndNum"), Qt::Key_Up);
+        QCOMPARE(Find<TDigitEdit>(*FFrm, "edtEndNum")->text(), QString("1000"));
+        QCOMPARE(Find<TDigitEdit>(*FFrm, "edtFixLong")->text(), QString("4"));
+        QCOMPARE(Find<QLabel>(*FFrm, "lblPreviewData")->text(), QString("0001 - 1000"));
+        QTest::mouseClick(Find<TUpDown>(*FFrm, "udFixLong")->btnUp, Qt::LeftButton);
+        QCOMPARE(Find<TDigitEdit>(*FFrm, "edtFixLong")->text(), QString("5"));
+        QCOMPARE(Find<QLabel>(*FFrm, "lblPreviewData")->text(), QString("00001 - 01000"));
     }
 
     void numberFieldsTakeDigitsOnly()
     {
-        Type(FFrm->edtStartNum, "a1-2 x");
-        QCOMPARE(FFrm->edtStartNum->text(), QString("12"));
-        Type(FFrm->edtRemoveStr, "1,3");
-        QCOMPARE(FFrm->edtRemoveStr->text(), QString("13"));
+        Type(Find<TDigitEdit>(*FFrm, "edtStartNum"), "a1-2 x");
+        QCOMPARE(Find<TDigitEdit>(*FFrm, "edtStartNum")->text(), QString("12"));
+        Type(Find<TDigitEdit>(*FFrm, "edtRemoveStr"), "1,3");
+        QCOMPARE(Find<TDigitEdit>(*FFrm, "edtRemoveStr")->text(), QString("13"));
     }
 
     void theSwitchEnablesTheExclusionField()
     {
-        QTest::mouseClick(FFrm->chkRemoveStr, Qt::LeftButton);
-        QVERIFY(!FFrm->chkRemoveStr->isChecked());
-        QVERIFY(!FFrm->edtRemoveStr->isEnabled());
-        QTest::mouseClick(FFrm->chkRemoveStr, Qt::LeftButton);
-        QVERIFY(FFrm->edtRemoveStr->isEnabled());
+        QTest::mouseClick(Find<QCheckBox>(*FFrm, "chkRemoveStr"), Qt::LeftButton);
+        QVERIFY(!Find<QCheckBox>(*FFrm, "chkRemoveStr")->isChecked());
+        QVERIFY(!Find<TDigitEdit>(*FFrm, "edtRemoveStr")->isEnabled());
+        QTest::mouseClick(Find<QCheckBox>(*FFrm, "chkRemoveStr"), Qt::LeftButton);
+        QVERIFY(Find<TDigitEdit>(*FFrm, "edtRemoveStr")->isEnabled());
     }
 
     void savingTheDefaultsTwice()
     {
-        QTest::mouseClick(FFrm->btnOK, Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(*FFrm, "btnOK"), Qt::LeftButton);
         QCOMPARE(Counters(), QStringList({"81", "0", "19"}));
         QCOMPARE(ListCaption(), QString("已录入名单 - 共 81 个参选人"));
         const QStringList stored = StoredTitles();
@@ -254,10 +259,10 @@ private Q_SLOTS:
     void startAboveEndStoresNothing()
     {
         FFrm->btnOKClick();
-        Type(FFrm->edtStartNum, "5");
-        Type(FFrm->edtEndNum, "3");
+        Type(Find<TDigitEdit>(*FFrm, "edtStartNum"), "5");
+        Type(Find<TDigitEdit>(*FFrm, "edtEndNum"), "3");
         MarkList();
-        QTest::mouseClick(FFrm->btnOK, Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(*FFrm, "btnOK"), Qt::LeftButton);
         QCOMPARE(Counters(), QStringList({"0", "0", "0"}));
         QCOMPARE(ListCaption(), QString("已录入名单 - 共 81 个参选人")); // reloaded all the same
         QCOMPARE(StoredCount(), 81);
@@ -291,7 +296,7 @@ private Q_SLOTS:
         if (!text.isEmpty())
             Type(edit, text.chopped(1));
         QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error), QStringList());
-        const QString preview = FFrm->lblPreviewData->text();
+        const QString preview = Find<QLabel>(*FFrm, "lblPreviewData")->text();
         if (text.isEmpty())
             Type(edit, text);
         else
@@ -299,24 +304,24 @@ private Q_SLOTS:
         QCOMPARE(edit->text(), text);
         QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error),
                  QStringList({message})); // once per keystroke, from the preview
-        QCOMPARE(FFrm->lblPreviewData->text(), preview);
+        QCOMPARE(Find<QLabel>(*FFrm, "lblPreviewData")->text(), preview);
 
         DialogSeam::ClearShown();
         MarkList();
-        QTest::mouseClick(FFrm->btnOK, Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(*FFrm, "btnOK"), Qt::LeftButton);
         QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error), QStringList({message}));
         QCOMPARE(ListCaption(), QString("not reloaded"));
         QCOMPARE(Counters(), before);
         QCOMPARE(StoredCount(), 81);
-        QVERIFY(FFrm->btnOK->isEnabled());
+        QVERIFY(Find<QPushButton>(*FFrm, "btnOK")->isEnabled());
     }
 
     void anInvalidStartWhileTheWidthIsRaisedShowsOneError()
     {
-        Type(FFrm->edtStartNum, "");
+        Type(Find<TDigitEdit>(*FFrm, "edtStartNum"), "");
         DialogSeam::ClearShown();
-        Type(FFrm->edtEndNum, "1000");
-        QCOMPARE(FFrm->edtFixLong->text(), QString("4"));
+        Type(Find<TDigitEdit>(*FFrm, "edtEndNum"), "1000");
+        QCOMPARE(Find<TDigitEdit>(*FFrm, "edtFixLong")->text(), QString("4"));
         QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error),
                  QStringList(4, "'' is not a valid integer value")); // one per typed digit
     }
@@ -325,13 +330,13 @@ private Q_SLOTS:
     // window cannot be closed until the run is over.
     void duringARunTheWindowHoldsOffSaveAndClose()
     {
-        Type(FFrm->edtEndNum, "3000");
-        QTest::mouseClick(FFrm->chkRemoveStr, Qt::LeftButton);
+        Type(Find<TDigitEdit>(*FFrm, "edtEndNum"), "3000");
+        QTest::mouseClick(Find<QCheckBox>(*FFrm, "chkRemoveStr"), Qt::LeftButton);
         bool tried = false;
         std::function<void()> look = [&] {
             if (!FFrm->Generating())
                 return;
-            QCOMPARE(FFrm->lblSaveCount->text().toInt(), StoredCount());
+            QCOMPARE(Find<QLabel>(*FFrm, "lblSaveCount")->text().toInt(), StoredCount());
             if (StoredCount() > 0 && !tried) {
                 tried = true;
                 QTest::keyClick(FFrm, Qt::Key_Return);
@@ -349,7 +354,7 @@ private Q_SLOTS:
         QCOMPARE(Counters(), QStringList({"3000", "0", "0"}));
         QCOMPARE(StoredCount(), 3000);
         QVERIFY(FFrm->isVisible());
-        QVERIFY(FFrm->btnOK->isEnabled() && FFrm->btnCancel->isEnabled());
+        QVERIFY(Find<QPushButton>(*FFrm, "btnOK")->isEnabled() && Find<QPushButton>(*FFrm, "btnCancel")->isEnabled());
 
         QTest::keyClick(FFrm, Qt::Key_Escape);
         QVERIFY(!FFrm->isVisible());
@@ -360,8 +365,8 @@ private Q_SLOTS:
         FFrm->hide();
         QTimer::singleShot(0, FFrm, [this] {
             QVERIFY(FFrm->isModal());
-            QTest::mouseClick(FFrm->btnOK, Qt::LeftButton);
-            QTest::mouseClick(FFrm->btnCancel, Qt::LeftButton);
+            QTest::mouseClick(Find<QPushButton>(*FFrm, "btnOK"), Qt::LeftButton);
+            QTest::mouseClick(Find<QPushButton>(*FFrm, "btnCancel"), Qt::LeftButton);
         });
         FFrm->exec();
         QVERIFY(!FFrm->isVisible());

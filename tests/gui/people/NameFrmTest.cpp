@@ -5,6 +5,7 @@
 #include "QueryHelpers.h"
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
+#include "gui/FindControl.h"
 #include "gui/WindowFolder.h"
 #include "gui/widgets/BaseHelper.h"
 
@@ -70,8 +71,8 @@ private Q_SLOTS:
         FFrm->show();
         QCOMPARE(GridColumn(0), QStringList({"1", "2", "3"}));
         QCOMPARE(GridColumn(2), QStringList({"张三", "李四", "王五"}));
-        QCOMPARE(FFrm->gbName->title(), QString("已录入名单 - 共 3 个参选人"));
-        QVERIFY(FFrm->vst->isColumnHidden(1));
+        QCOMPARE(Find<QGroupBox>(*FFrm, "gbName")->title(), QString("已录入名单 - 共 3 个参选人"));
+        QVERIFY(Find<TGridView>(*FFrm, "vst")->isColumnHidden(1));
         QCOMPARE(GridColumn(1), QueryColumn("select id from tb_Name order by id"));
     }
 
@@ -84,12 +85,12 @@ private Q_SLOTS:
         QVERIFY(ExecuteSQL("update tb_Name set PrizeID = 2 where Title in ('甲', '丙')"));
         QVERIFY(ExecuteSQL("update tb_Name set PrizeID = 1 where Title = '丁'"));
 
-        FFrm->btnLucky->click();
+        Find<QPushButton>(*FFrm, "btnLucky")->click();
         QCOMPARE(GridColumn(2), QStringList({"丁", "甲", "丙"}));
         QCOMPARE(GridColumn(3), QStringList({"一等奖", "二等奖", "二等奖"}));
-        QCOMPARE(FFrm->gbName->title(), QString("已录入名单 - 共 3 个参选人"));
+        QCOMPARE(Find<QGroupBox>(*FFrm, "gbName")->title(), QString("已录入名单 - 共 3 个参选人"));
 
-        FFrm->btnAllName->click();
+        Find<QPushButton>(*FFrm, "btnAllName")->click();
         QCOMPARE(GridColumn(3), QStringList({"二等奖", "", "二等奖", "一等奖"}));
     }
 
@@ -116,14 +117,16 @@ private Q_SLOTS:
         AddNames({"Tom"});
         FFrm->show();
         QVERIFY(QTest::qWaitForWindowExposed(FFrm.get()));
-        const QModelIndex number = FFrm->vst->model()->index(0, 0);
-        const QModelIndex name = FFrm->vst->model()->index(0, 2);
+        const QModelIndex number = Find<TGridView>(*FFrm, "vst")->model()->index(0, 0);
+        const QModelIndex name = Find<TGridView>(*FFrm, "vst")->model()->index(0, 2);
 
-        QTest::mouseClick(FFrm->vst->viewport(), Qt::LeftButton, {}, FFrm->vst->visualRect(number).center());
-        QVERIFY(!FFrm->vst->indexWidget(number)); // the number is not edited
+        QTest::mouseClick(Find<TGridView>(*FFrm, "vst")->viewport(), Qt::LeftButton, {},
+                          Find<TGridView>(*FFrm, "vst")->visualRect(number).center());
+        QVERIFY(!Find<TGridView>(*FFrm, "vst")->indexWidget(number)); // the number is not edited
 
-        QTest::mouseClick(FFrm->vst->viewport(), Qt::LeftButton, {}, FFrm->vst->visualRect(name).center());
-        auto *editor = qobject_cast<QLineEdit *>(FFrm->vst->indexWidget(name));
+        QTest::mouseClick(Find<TGridView>(*FFrm, "vst")->viewport(), Qt::LeftButton, {},
+                          Find<TGridView>(*FFrm, "vst")->visualRect(name).center());
+        auto *editor = qobject_cast<QLineEdit *>(Find<TGridView>(*FFrm, "vst")->indexWidget(name));
         QVERIFY(editor); // a click on a name opens its editor at once
         QTest::keyClick(editor, Qt::Key_End);
         QTest::keyClicks(editor, "my");
@@ -136,7 +139,7 @@ private Q_SLOTS:
     {
         AddNames({"b", "a"});
         FFrm->ShowNameList(false);
-        FFrm->btnAdd->click();
+        Find<QPushButton>(*FFrm, "btnAdd")->click();
         QCOMPARE(FFrm->FVST->GetRowCount(), 3);
         QCOMPARE(FFrm->FVST->FocusedRow(), 2);
         QCOMPARE(FFrm->FVST->GetCell(1, 2), QString()); // no id: not stored yet
@@ -146,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(GridColumn(2), QStringList({"b", "a", "c"}));
         QCOMPARE(GridColumn(0), QStringList({"1", "2", "3"}));
         QCOMPARE(FFrm->FVST->FocusedRow(), 2);
-        QCOMPARE(FFrm->vst->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(Find<TGridView>(*FFrm, "vst")->selectionModel()->selectedRows().size(), 1);
     }
 
     void deleteAsksAndDropsAnUnsavedRowWithoutAStatement()
@@ -156,27 +159,27 @@ private Q_SLOTS:
         FFrm->FVST->SelectNodeByIndex(0, true);
 
         DialogSeam::SetNextAnswer(false);
-        FFrm->btnDelete->click();
+        Find<QPushButton>(*FFrm, "btnDelete")->click();
         QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm),
                  QStringList({"删除后不能恢复，是否确定删除：张三 ？"}));
         QCOMPARE(QueryColumn("select count(*) from tb_Name"), QStringList({"2"}));
 
         DialogSeam::SetNextAnswer(true);
-        FFrm->btnDelete->click();
+        Find<QPushButton>(*FFrm, "btnDelete")->click();
         QCOMPARE(QueryColumn("select Title from tb_Name"), QStringList({"李四"}));
         QCOMPARE(GridColumn(2), QStringList({"李四"}));
 
         DialogSeam::ClearShown();
-        FFrm->btnAdd->click();
+        Find<QPushButton>(*FFrm, "btnAdd")->click();
         DialogSeam::SetNextAnswer(true);
-        FFrm->btnDelete->click();
+        Find<QPushButton>(*FFrm, "btnDelete")->click();
         QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm),
                  QStringList({"删除后不能恢复，是否确定删除： ？"}));
         QCOMPARE(GridColumn(2), QStringList({"李四"}));
         QVERIFY(FSqlErrors.isEmpty());
         QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
 
-        FFrm->btnDelete->click(); // nothing focused after the reload: nothing asked
+        Find<QPushButton>(*FFrm, "btnDelete")->click(); // nothing focused after the reload: nothing asked
         QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm).size(), 1);
     }
 
@@ -188,22 +191,22 @@ private Q_SLOTS:
         FFrm->ShowNameList(true);
 
         DialogSeam::SetNextAnswer(false);
-        FFrm->btnCleanAllLucky->click();
+        Find<QPushButton>(*FFrm, "btnCleanAllLucky")->click();
         QCOMPARE(GridColumn(2), QStringList({"甲"}));
 
         DialogSeam::SetNextAnswer(true);
-        FFrm->btnCleanAllLucky->click();
+        Find<QPushButton>(*FFrm, "btnCleanAllLucky")->click();
         QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm).last(),
                  QString("将清空全部中奖记录，且不能恢复，是否继续清空？"));
         QCOMPARE(GridColumn(2), QStringList({"甲", "乙"}));
         QCOMPARE(GridColumn(3), QStringList({"", ""}));
 
         DialogSeam::SetNextAnswer(true);
-        FFrm->btnClean->click();
+        Find<QPushButton>(*FFrm, "btnClean")->click();
         QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm).last(),
                  QString("将清空全部名单，且不能恢复，是否继续清空？"));
         QCOMPARE(FFrm->FVST->GetRowCount(), 0);
-        QCOMPARE(FFrm->gbName->title(), QString("已录入名单 - 共 0 个参选人"));
+        QCOMPARE(Find<QGroupBox>(*FFrm, "gbName")->title(), QString("已录入名单 - 共 0 个参选人"));
     }
 
     void searchSelectsTheLastMatch()
@@ -212,15 +215,15 @@ private Q_SLOTS:
         FFrm->ShowNameList(false);
 
         DialogSeam::SetNextInput("an");
-        FFrm->btnSearch->click();
+        Find<QPushButton>(*FFrm, "btnSearch")->click();
         const auto asked = DialogSeam::Shown().back();
         QCOMPARE(asked.caption, QString("请输入抽奖显示内容"));
         QCOMPARE(asked.text, QString("关键字："));
         QCOMPARE(FFrm->FVST->FocusedRow(), 2);
 
-        FFrm->btnSearch->click(); // cancelled
+        Find<QPushButton>(*FFrm, "btnSearch")->click(); // cancelled
         DialogSeam::SetNextInput("zzz");
-        FFrm->btnSearch->click(); // found nowhere
+        Find<QPushButton>(*FFrm, "btnSearch")->click(); // found nowhere
         QCOMPARE(FFrm->FVST->FocusedRow(), 2);
     }
 
@@ -232,7 +235,7 @@ private Q_SLOTS:
 
         const QString all = FDir->filePath("all.txt");
         DialogSeam::SetNextFileName(all);
-        FFrm->btnExportAll->click();
+        Find<QPushButton>(*FFrm, "btnExportAll")->click();
         const QString proposed = DialogSeam::Shown().back().text;
         QVERIFY2(QRegularExpression("^全部名单\\d{4}-\\d\\d-\\d\\d_\\d{6}$").match(proposed).hasMatch(),
                  qPrintable(proposed));
@@ -244,7 +247,7 @@ private Q_SLOTS:
 
         const QString lucky = FDir->filePath("lucky.txt");
         DialogSeam::SetNextFileName(lucky);
-        FFrm->btnExportLucky->click();
+        Find<QPushButton>(*FFrm, "btnExportLucky")->click();
         QVERIFY(DialogSeam::Shown().back().text.startsWith("中奖名单"));
         QCOMPARE(ReadFile(lucky), header + "1\t\xC0\xEE\xCB\xC4\t\xD2\xBB\xB5\xC8\xBD\xB1\t\r\n");
         QCOMPARE(FFrm->FVST->GetRowCount(), 1); // the grid shows the exported view
@@ -254,7 +257,7 @@ private Q_SLOTS:
     {
         FFrm->show();
         QVERIFY(QTest::qWaitForWindowExposed(FFrm.get()));
-        QTest::keyClick(FFrm->vst, Qt::Key_Escape);
+        QTest::keyClick(Find<TGridView>(*FFrm, "vst"), Qt::Key_Escape);
         QVERIFY(!FFrm->isVisible());
     }
 };

@@ -5,6 +5,7 @@
 #include "QueryHelpers.h"
 #include "core/data/SqliteHelper.h"
 #include "core/people/NameLogic.h"
+#include "gui/FindControl.h"
 #include "gui/WindowFolder.h"
 #include "gui/people/NameFrm.h"
 #include "gui/widgets/BaseHelper.h"
@@ -27,12 +28,13 @@ class NameImportFrmTest : public QObject {
     TfrmNameImport *FFrm = nullptr;
 
     // The participant list's caption tells whether it was reloaded.
-    QString ListCaption() const { return FNames->gbName->title(); }
-    void MarkList() { FNames->gbName->setTitle("not reloaded"); }
+    QString ListCaption() const { return Find<QGroupBox>(*FNames, "gbName")->title(); }
+    void MarkList() { Find<QGroupBox>(*FNames, "gbName")->setTitle("not reloaded"); }
 
     QStringList Counters() const
     {
-        return {FFrm->lblSaveCount->text(), FFrm->lblRepeatCount->text(), FFrm->lblEmptyCount->text()};
+        return {Find<QLabel>(*FFrm, "lblSaveCount")->text(), Find<QLabel>(*FFrm, "lblRepeatCount")->text(),
+                Find<QLabel>(*FFrm, "lblEmptyCount")->text()};
     }
 
 private Q_SLOTS:
@@ -57,25 +59,25 @@ private Q_SLOTS:
     void startsWithTheInstructionsAndFourSampleLines()
     {
         QCOMPARE(FFrm->windowTitle(), QString("导入名单"));
-        QCOMPARE(FFrm->lbl1->text(),
+        QCOMPARE(Find<QLabel>(*FFrm, "lbl1")->text(),
                  QString("注意: \r\n"
                          "1. 把 txt 或 Excel等等 里面的名单内容复制粘贴到左下侧的输入框中；\r\n"
                          "2. 一个参选人占一行，抽奖时是随机抽取的，非顺序滚动，可以不打乱名单；\r\n"
                          "3. 同名同姓的参选人请务必加以区分，如：李四（财务部） 、李四（人事部）；\r\n"
                          "4.为了抽奖滚动时整齐好看，保存名单前建议进行名单等长处理。\r\n\r\n\r\n"));
-        const QStringList samples = SplitLines(FFrm->mmName->toPlainText());
+        const QStringList samples = SplitLines(Find<QPlainTextEdit>(*FFrm, "mmName")->toPlainText());
         QCOMPARE(samples.size(), 4);
         QCOMPARE(samples[0].size(), 3);
         QCOMPARE(samples[1].size(), 3);
         QCOMPARE(samples[2], QString("张   三"));
         QCOMPARE(samples[3], QString("李   四"));
-        QCOMPARE(FFrm->lblRowCount->text(), QString("4"));
+        QCOMPARE(Find<QLabel>(*FFrm, "lblRowCount")->text(), QString("4"));
         QCOMPARE(Counters(), QStringList({"0", "0", "0"}));
-        QCOMPARE(FFrm->grp1->title(), QString("第一步：编辑名单"));
-        QCOMPARE(FFrm->grp2->title(), QString("第二步：导入名单"));
-        QCOMPARE(FFrm->btnImport->text(), QString("导入左侧名单"));
-        QVERIFY(FFrm->btnImport->isDefault());
-        QCOMPARE(FFrm->btnClean->text(), QString("清空左侧名单"));
+        QCOMPARE(Find<QGroupBox>(*FFrm, "grp1")->title(), QString("第一步：编辑名单"));
+        QCOMPARE(Find<QGroupBox>(*FFrm, "grp2")->title(), QString("第二步：导入名单"));
+        QCOMPARE(Find<QPushButton>(*FFrm, "btnImport")->text(), QString("导入左侧名单"));
+        QVERIFY(Find<QPushButton>(*FFrm, "btnImport")->isDefault());
+        QCOMPARE(Find<QPushButton>(*FFrm, "btnClean")->text(), QString("清空左侧名单"));
     }
 
     void rowCountFollowsTheText_data()
@@ -100,40 +102,40 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, count);
         FFrm->show();
-        FFrm->mmName->setPlainText(text);
-        QCOMPARE(FFrm->lblRowCount->text(), count);
+        Find<QPlainTextEdit>(*FFrm, "mmName")->setPlainText(text);
+        QCOMPARE(Find<QLabel>(*FFrm, "lblRowCount")->text(), count);
     }
 
     void typingAndClearingUpdateTheRowCount()
     {
         FFrm->show();
-        FFrm->mmName->clear();
-        QTest::keyClicks(FFrm->mmName, "ab");
-        QCOMPARE(FFrm->lblRowCount->text(), QString("1"));
-        QTest::keyClick(FFrm->mmName, Qt::Key_Return);
-        QCOMPARE(FFrm->lblRowCount->text(), QString("1")); // the new line is still empty and last
-        QTest::keyClicks(FFrm->mmName, "c");
-        QCOMPARE(FFrm->lblRowCount->text(), QString("2"));
-        QTest::mouseClick(FFrm->btnClean, Qt::LeftButton);
-        QCOMPARE(FFrm->mmName->toPlainText(), QString());
-        QCOMPARE(FFrm->lblRowCount->text(), QString("0"));
+        Find<QPlainTextEdit>(*FFrm, "mmName")->clear();
+        QTest::keyClicks(Find<QPlainTextEdit>(*FFrm, "mmName"), "ab");
+        QCOMPARE(Find<QLabel>(*FFrm, "lblRowCount")->text(), QString("1"));
+        QTest::keyClick(Find<QPlainTextEdit>(*FFrm, "mmName"), Qt::Key_Return);
+        QCOMPARE(Find<QLabel>(*FFrm, "lblRowCount")->text(), QString("1")); // the new line is still empty and last
+        QTest::keyClicks(Find<QPlainTextEdit>(*FFrm, "mmName"), "c");
+        QCOMPARE(Find<QLabel>(*FFrm, "lblRowCount")->text(), QString("2"));
+        QTest::mouseClick(Find<QPushButton>(*FFrm, "btnClean"), Qt::LeftButton);
+        QCOMPARE(Find<QPlainTextEdit>(*FFrm, "mmName")->toPlainText(), QString());
+        QCOMPARE(Find<QLabel>(*FFrm, "lblRowCount")->text(), QString("0"));
     }
 
     void importCountsAndStoresTrimmedLines()
     {
         const QString text = "A\n\n a \nA\n \t \n张   三\nA'B\n";
         FFrm->show();
-        FFrm->mmName->setPlainText(text);
+        Find<QPlainTextEdit>(*FFrm, "mmName")->setPlainText(text);
         MarkList();
-        QTest::mouseClick(FFrm->btnImport, Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(*FFrm, "btnImport"), Qt::LeftButton);
         QCOMPARE(Counters(), QStringList({"3", "2", "2"}));
         QCOMPARE(ListCaption(), QString("已录入名单 - 共 3 个参选人"));
         QCOMPARE(StoredTitles(), QStringList({"A", "张   三", "A'B"}));
-        QCOMPARE(FFrm->mmName->toPlainText(), text); // the box keeps its content
+        QCOMPARE(Find<QPlainTextEdit>(*FFrm, "mmName")->toPlainText(), text); // the box keeps its content
         QVERIFY(DialogSeam::Shown().empty());
 
         // Again: everything is stored already.
-        QTest::mouseClick(FFrm->btnImport, Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(*FFrm, "btnImport"), Qt::LeftButton);
         QCOMPARE(Counters(), QStringList({"0", "5", "2"}));
         QCOMPARE(StoredCount(), 3);
     }
@@ -141,19 +143,19 @@ private Q_SLOTS:
     void enterPressesImportAndEscapeHides()
     {
         FFrm->show();
-        FFrm->mmName->setPlainText("X");
-        FFrm->btnClean->setFocus();
-        QTest::keyClick(FFrm->btnClean, Qt::Key_Return);
+        Find<QPlainTextEdit>(*FFrm, "mmName")->setPlainText("X");
+        Find<QPushButton>(*FFrm, "btnClean")->setFocus();
+        QTest::keyClick(Find<QPushButton>(*FFrm, "btnClean"), Qt::Key_Return);
         QCOMPARE(StoredTitles(), QStringList({"X"}));
-        QTest::keyClick(FFrm->mmName, Qt::Key_Escape);
+        QTest::keyClick(Find<QPlainTextEdit>(*FFrm, "mmName"), Qt::Key_Escape);
         QVERIFY(!FFrm->isVisible());
-        QCOMPARE(FFrm->mmName->toPlainText(), QString("X")); // hidden, not emptied
-        QCOMPARE(FFrm->lblSaveCount->text(), QString("1"));
+        QCOMPARE(Find<QPlainTextEdit>(*FFrm, "mmName")->toPlainText(), QString("X")); // hidden, not emptied
+        QCOMPARE(Find<QLabel>(*FFrm, "lblSaveCount")->text(), QString("1"));
     }
 
     void anEmptyBoxResetsTheCounters()
     {
-        FFrm->mmName->setPlainText("A\nB");
+        Find<QPlainTextEdit>(*FFrm, "mmName")->setPlainText("A\nB");
         FFrm->btnImportClick();
         QCOMPARE(Counters(), QStringList({"2", "0", "0"}));
         FFrm->btnCleanClick();
@@ -172,7 +174,7 @@ private Q_SLOTS:
         for (int i = 0; i < 3000; ++i)
             lines << QStringLiteral("人员%1").arg(i);
         FFrm->show();
-        FFrm->mmName->setPlainText(lines.join('\n'));
+        Find<QPlainTextEdit>(*FFrm, "mmName")->setPlainText(lines.join('\n'));
 
         int ticks = 0;
         int lastSeen = 0;
@@ -181,13 +183,13 @@ private Q_SLOTS:
             if (!FFrm->Importing())
                 return;
             ++ticks;
-            const int shown = FFrm->lblSaveCount->text().toInt();
+            const int shown = Find<QLabel>(*FFrm, "lblSaveCount")->text().toInt();
             QCOMPARE(shown, StoredCount());
             lastSeen = shown;
-            QVERIFY(FFrm->mmName->isReadOnly());
+            QVERIFY(Find<QPlainTextEdit>(*FFrm, "mmName")->isReadOnly());
             if (!pressed && shown > 0) {
                 pressed = true;
-                QTest::mouseClick(FFrm->btnImport, Qt::LeftButton);
+                QTest::mouseClick(Find<QPushButton>(*FFrm, "btnImport"), Qt::LeftButton);
                 QTest::keyClick(FFrm, Qt::Key_Return);
                 FFrm->btnImportClick();
             }
@@ -201,14 +203,14 @@ private Q_SLOTS:
         QVERIFY(lastSeen > 0 && lastSeen < 3000);
         QCOMPARE(Counters(), QStringList({"3000", "0", "0"}));
         QCOMPARE(StoredCount(), 3000);
-        QVERIFY(!FFrm->mmName->isReadOnly());
-        QVERIFY(FFrm->btnImport->isEnabled());
+        QVERIFY(!Find<QPlainTextEdit>(*FFrm, "mmName")->isReadOnly());
+        QVERIFY(Find<QPushButton>(*FFrm, "btnImport")->isEnabled());
     }
 
     void aFailingDuplicateQueryEndsTheImportWithItsProgressShown()
     {
         FFrm->show();
-        FFrm->mmName->setPlainText(QStringList(3000, "x").join('\n').prepend("a\nb\n"));
+        Find<QPlainTextEdit>(*FFrm, "mmName")->setPlainText(QStringList(3000, "x").join('\n').prepend("a\nb\n"));
         // Once something is stored the table goes away, so the next duplicate check fails.
         std::function<void()> drop = [&] {
             if (!FFrm->Importing())
@@ -220,7 +222,7 @@ private Q_SLOTS:
         };
         QTimer::singleShot(0, FFrm, drop);
         MarkList();
-        QTest::mouseClick(FFrm->btnImport, Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(*FFrm, "btnImport"), Qt::LeftButton);
         QCOMPARE(ListCaption(), QString("not reloaded"));
 
         QCOMPARE(DialogSeam::Shown().size(), size_t(1));
@@ -229,10 +231,10 @@ private Q_SLOTS:
         CloseDatabases(); // what another reader sees: the progress was committed
         const int stored = static_cast<int>(QueryTable("select count(*) from tb_Gone")->FieldAsInteger(0));
         QVERIFY(stored >= 1);
-        QCOMPARE(FFrm->lblSaveCount->text(), QString::number(stored));
+        QCOMPARE(Find<QLabel>(*FFrm, "lblSaveCount")->text(), QString::number(stored));
         QVERIFY(!FFrm->Importing());
-        QVERIFY(FFrm->btnImport->isEnabled());
-        QVERIFY(!FFrm->mmName->isReadOnly());
+        QVERIFY(Find<QPushButton>(*FFrm, "btnImport")->isEnabled());
+        QVERIFY(!Find<QPlainTextEdit>(*FFrm, "mmName")->isReadOnly());
     }
 };
 

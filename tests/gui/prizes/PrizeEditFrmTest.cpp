@@ -4,6 +4,7 @@
 #include "gui/prizes/PrizeEditFrm.h"
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
+#include "gui/FindControl.h"
 #include "gui/WindowFolder.h"
 #include "gui/prizes/PrizeFrm.h"
 #include "gui/widgets/BaseHelper.h"
@@ -87,25 +88,28 @@ class PrizeEditFrmTest : public QObject {
 
     void Fill(const QString &title, const QString &allNum, const QString &perNum, const QString &prizeTitle = {})
     {
-        FEdit->edtTitle->setText(title);
-        FEdit->edtAllNum->setText(allNum);
-        FEdit->edtPerNum->setText(perNum);
-        FEdit->edtPrizeTitle->setText(prizeTitle);
+        Find<QLineEdit>(*FEdit, "edtTitle")->setText(title);
+        Find<TDigitEdit>(*FEdit, "edtAllNum")->setText(allNum);
+        Find<TDigitEdit>(*FEdit, "edtPerNum")->setText(perNum);
+        Find<QLineEdit>(*FEdit, "edtPrizeTitle")->setText(prizeTitle);
     }
 
     void ChoosePicture(const QString &name)
     {
-        const int index = FEdit->cbbPicName->findText(name);
+        const int index = Find<QComboBox>(*FEdit, "cbbPicName")->findText(name);
         QVERIFY2(index >= 0, qPrintable(name));
-        FEdit->cbbPicName->setCurrentIndex(index);
-        Q_EMIT FEdit->cbbPicName->activated(index);
+        Find<QComboBox>(*FEdit, "cbbPicName")->setCurrentIndex(index);
+        Q_EMIT Find<QComboBox>(*FEdit, "cbbPicName")->activated(index);
     }
 
     bool FieldsAreReset() const
     {
-        return FEdit->edtTitle->text().isEmpty() && FEdit->edtAllNum->text() == "1" &&
-               FEdit->edtPerNum->text() == "1" && FEdit->edtPrizeTitle->text().isEmpty() &&
-               FEdit->cbbPicName->currentIndex() == -1 && FEdit->imgPrize->pixmap().isNull();
+        return Find<QLineEdit>(*FEdit, "edtTitle")->text().isEmpty() &&
+               Find<TDigitEdit>(*FEdit, "edtAllNum")->text() == "1" &&
+               Find<TDigitEdit>(*FEdit, "edtPerNum")->text() == "1" &&
+               Find<QLineEdit>(*FEdit, "edtPrizeTitle")->text().isEmpty() &&
+               Find<QComboBox>(*FEdit, "cbbPicName")->currentIndex() == -1 &&
+               Find<QLabel>(*FEdit, "imgPrize")->pixmap().isNull();
     }
 
     QStringList GridTitles() const
@@ -201,33 +205,33 @@ private Q_SLOTS:
         QFETCH(QString, plan);
         QFETCH(QString, message);
         TfrmPrizeEdit &edit = Edit();
-        QCOMPARE(edit.lblPrizeTimes->text(), QStringLiteral("暂无说明"));
-        edit.edtPerNum->setText("9"); // so that every row changes a count
-        edit.edtAllNum->setText(allNum);
-        edit.edtPerNum->setText(perNum);
-        QCOMPARE(edit.lblPrizeTimes->text(), plan);
-        QCOMPARE(edit.lblMsg->text(), message);
+        QCOMPARE(Find<QLabel>(edit, "lblPrizeTimes")->text(), QStringLiteral("暂无说明"));
+        Find<TDigitEdit>(edit, "edtPerNum")->setText("9"); // so that every row changes a count
+        Find<TDigitEdit>(edit, "edtAllNum")->setText(allNum);
+        Find<TDigitEdit>(edit, "edtPerNum")->setText(perNum);
+        QCOMPARE(Find<QLabel>(edit, "lblPrizeTimes")->text(), plan);
+        QCOMPARE(Find<QLabel>(edit, "lblMsg")->text(), message);
     }
 
     void typingAndSpinnersRunThePreview()
     {
         TfrmPrizeEdit &edit = Edit();
         edit.show();
-        QCOMPARE(edit.ud1->Min(), 1);
-        QCOMPARE(edit.ud1->Max(), 100);
-        QCOMPARE(edit.ud2->Max(), 100);
-        edit.edtAllNum->setFocus();
-        edit.edtAllNum->selectAll();
-        QTest::keyClicks(edit.edtAllNum, "1a0");
-        QCOMPARE(edit.edtAllNum->text(), QStringLiteral("10"));
-        QTest::keyClick(edit.edtPerNum, Qt::Key_Up);
-        QTest::keyClick(edit.edtPerNum, Qt::Key_Up);
-        QCOMPARE(edit.edtPerNum->text(), QStringLiteral("3"));
-        QCOMPARE(edit.lblPrizeTimes->text(),
+        QCOMPARE(Find<TUpDown>(edit, "ud1")->Min(), 1);
+        QCOMPARE(Find<TUpDown>(edit, "ud1")->Max(), 100);
+        QCOMPARE(Find<TUpDown>(edit, "ud2")->Max(), 100);
+        Find<TDigitEdit>(edit, "edtAllNum")->setFocus();
+        Find<TDigitEdit>(edit, "edtAllNum")->selectAll();
+        QTest::keyClicks(Find<TDigitEdit>(edit, "edtAllNum"), "1a0");
+        QCOMPARE(Find<TDigitEdit>(edit, "edtAllNum")->text(), QStringLiteral("10"));
+        QTest::keyClick(Find<TDigitEdit>(edit, "edtPerNum"), Qt::Key_Up);
+        QTest::keyClick(Find<TDigitEdit>(edit, "edtPerNum"), Qt::Key_Up);
+        QCOMPARE(Find<TDigitEdit>(edit, "edtPerNum")->text(), QStringLiteral("3"));
+        QCOMPARE(Find<QLabel>(edit, "lblPrizeTimes")->text(),
                  QStringLiteral("该奖项分成 4 次抽取：前 3 次每次抽取 3 个名额，最后一次抽取 1 个名额！"));
-        edit.ud1->btnDown->click();
-        QCOMPARE(edit.edtAllNum->text(), QStringLiteral("9"));
-        QCOMPARE(edit.lblPrizeTimes->text(), QStringLiteral("该奖项分成 3 次抽取：每次抽取 3 名！"));
+        Find<TUpDown>(edit, "ud1")->btnDown->click();
+        QCOMPARE(Find<TDigitEdit>(edit, "edtAllNum")->text(), QStringLiteral("9"));
+        QCOMPARE(Find<QLabel>(edit, "lblPrizeTimes")->text(), QStringLiteral("该奖项分成 3 次抽取：每次抽取 3 名！"));
     }
 
     // --- Validation ---------------------------------------------------------------------------------
@@ -288,22 +292,22 @@ private Q_SLOTS:
         QFETCH(QString, focus);
         TfrmPrizeEdit &edit = Edit();
         edit.show();
-        edit.btnSave->setFocus();
+        Find<QPushButton>(edit, "btnSave")->setFocus();
         Fill(title, allNum, perNum);
-        edit.btnSave->click();
-        QCOMPARE(edit.lblMsg->text(), message);
+        Find<QPushButton>(edit, "btnSave")->click();
+        QCOMPARE(Find<QLabel>(edit, "lblMsg")->text(), message);
         QVERIFY(edit.focusWidget());
         QCOMPARE(edit.focusWidget()->objectName(), focus);
         QVERIFY(edit.isVisible());
         QVERIFY(StoredPrizes().isEmpty());
-        QCOMPARE(edit.edtTitle->text(), title); // the input stays
+        QCOMPARE(Find<QLineEdit>(edit, "edtTitle")->text(), title); // the input stays
     }
 
     void blanksAreATitle()
     {
         TfrmPrizeEdit &edit = Edit();
         Fill("  ", "1", "1");
-        edit.btnSave->click();
+        Find<QPushButton>(edit, "btnSave")->click();
         QCOMPARE(StoredPrizes(), QStringList{"  |1|1|||1"});
     }
 
@@ -315,22 +319,22 @@ private Q_SLOTS:
         MakePicture("b.png");
         TfrmPrizeEdit &edit = Edit();
         InsertPrize("旧奖", 1, 1, "", "", 4);
-        FFrm->btnRefresh->click();
+        Find<QPushButton>(*FFrm, "btnRefresh")->click();
         FFrm->FVST->SelectNodeByIndex(0, true);
 
         QStringList afterFirst;
-        RunModal([&] { FFrm->btnAdd->click(); },
+        RunModal([&] { Find<QPushButton>(*FFrm, "btnAdd")->click(); },
                  [&] {
-                     afterFirst << edit.btnSave->text();
+                     afterFirst << Find<QPushButton>(edit, "btnSave")->text();
                      Fill("Bob's 一等奖", "010", "002", "it's 电视");
                      ChoosePicture("a.png");
-                     edit.btnSave->click();
-                     afterFirst << edit.lblMsg->text() << (edit.isVisible() ? "open" : "closed")
+                     Find<QPushButton>(edit, "btnSave")->click();
+                     afterFirst << Find<QLabel>(edit, "lblMsg")->text() << (edit.isVisible() ? "open" : "closed")
                                 << (FieldsAreReset() ? "reset" : "kept") << QString::number(FFrm->FVST->GetRowCount());
                      Fill("二等奖", "3", "3");
                      ChoosePicture(QStringLiteral("不显示奖品图片"));
-                     QTest::keyClick(edit.edtTitle, Qt::Key_Return); // Enter saves
-                     afterFirst << edit.lblMsg->text();
+                     QTest::keyClick(Find<QLineEdit>(edit, "edtTitle"), Qt::Key_Return); // Enter saves
+                     afterFirst << Find<QLabel>(edit, "lblMsg")->text();
                      edit.close();
                  });
         QCOMPARE(afterFirst, (QStringList{"增加", "新增成功！", "open", "reset", "2", "新增成功！"}));
@@ -348,12 +352,12 @@ private Q_SLOTS:
         QVERIFY(
             ExecuteSQL("create trigger no_prizes before insert on tb_Prize begin select raise(abort, 'full'); end"));
         Fill("一等奖", "5", "2", "电视");
-        edit.btnSave->click();
-        QCOMPARE(edit.lblMsg->text(), QStringLiteral("新增失败！"));
+        Find<QPushButton>(edit, "btnSave")->click();
+        QCOMPARE(Find<QLabel>(edit, "lblMsg")->text(), QStringLiteral("新增失败！"));
         QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Message).size(), 1);
-        QCOMPARE(edit.edtTitle->text(), QStringLiteral("一等奖"));
-        QCOMPARE(edit.edtAllNum->text(), QStringLiteral("5"));
-        QCOMPARE(edit.edtPrizeTitle->text(), QStringLiteral("电视"));
+        QCOMPARE(Find<QLineEdit>(edit, "edtTitle")->text(), QStringLiteral("一等奖"));
+        QCOMPARE(Find<TDigitEdit>(edit, "edtAllNum")->text(), QStringLiteral("5"));
+        QCOMPARE(Find<QLineEdit>(edit, "edtPrizeTitle")->text(), QStringLiteral("电视"));
     }
 
     // --- Editing ------------------------------------------------------------------------------------
@@ -378,21 +382,29 @@ private Q_SLOTS:
 
         QStringList loaded;
         auto whileOpen = [&] {
-            loaded << edit.btnSave->text() << edit.lblID->text() << edit.edtTitle->text() << edit.edtAllNum->text()
-                   << edit.edtPerNum->text() << edit.edtPrizeTitle->text() << edit.cbbPicName->currentText()
-                   << (edit.imgPrize->pixmap().isNull() ? "no picture" : "picture") << edit.lblPrizeTimes->text();
-            edit.edtTitle->setText("二等奖's");
-            edit.edtPerNum->setText("05");
-            edit.btnSave->click();
+            loaded << Find<QPushButton>(edit, "btnSave")->text() << Find<QLabel>(edit, "lblID")->text()
+                   << Find<QLineEdit>(edit, "edtTitle")->text() << Find<TDigitEdit>(edit, "edtAllNum")->text()
+                   << Find<TDigitEdit>(edit, "edtPerNum")->text() << Find<QLineEdit>(edit, "edtPrizeTitle")->text()
+                   << Find<QComboBox>(edit, "cbbPicName")->currentText()
+                   << (Find<QLabel>(edit, "imgPrize")->pixmap().isNull() ? "no picture" : "picture")
+                   << Find<QLabel>(edit, "lblPrizeTimes")->text();
+            Find<QLineEdit>(edit, "edtTitle")->setText("二等奖's");
+            Find<TDigitEdit>(edit, "edtPerNum")->setText("05");
+            Find<QPushButton>(edit, "btnSave")->click();
         };
         if (doubleClick) {
-            const QRect cell = FFrm->vst->visualRect(FFrm->vst->model()->index(1, 2));
+            const QRect cell =
+                Find<TGridView>(*FFrm, "vst")->visualRect(Find<TGridView>(*FFrm, "vst")->model()->index(1, 2));
             // The widget double click of QtTest is the second click alone; the first one focuses the row.
-            QTest::mouseClick(FFrm->vst->viewport(), Qt::LeftButton, {}, cell.center());
-            RunModal([&] { QTest::mouseDClick(FFrm->vst->viewport(), Qt::LeftButton, {}, cell.center()); }, whileOpen);
+            QTest::mouseClick(Find<TGridView>(*FFrm, "vst")->viewport(), Qt::LeftButton, {}, cell.center());
+            RunModal(
+                [&] {
+                    QTest::mouseDClick(Find<TGridView>(*FFrm, "vst")->viewport(), Qt::LeftButton, {}, cell.center());
+                },
+                whileOpen);
         } else {
             FFrm->FVST->SelectNodeByIndex(1, true);
-            RunModal([&] { FFrm->btnEdit->click(); }, whileOpen);
+            RunModal([&] { Find<QPushButton>(*FFrm, "btnEdit")->click(); }, whileOpen);
         }
         const QString id = QueryTable("select id from tb_Prize where Sort = 2")->GetFieldValByName("id");
         QCOMPARE(loaded, (QStringList{"修改", id, "二等奖", "10", "3", "手机", "b.png", "picture",
@@ -415,13 +427,13 @@ private Q_SLOTS:
         for (const auto &c : cases) {
             const TPrizeRow prize{7, "奖", "2", "1", "0", "", QString::fromLatin1(c.picName), "1"};
             edit.InitData(&prize);
-            QCOMPARE(edit.cbbPicName->currentIndex(), -1);
-            QCOMPARE(!edit.imgPrize->pixmap().isNull(), c.preview);
+            QCOMPARE(Find<QComboBox>(edit, "cbbPicName")->currentIndex(), -1);
+            QCOMPARE(!Find<QLabel>(edit, "imgPrize")->pixmap().isNull(), c.preview);
             QVERIFY(edit.CheckData());
             QCOMPARE(edit.FPicName, QString()); // stored as an empty text
         }
         edit.InitData(nullptr); // no row: nothing changes
-        QCOMPARE(edit.edtTitle->text(), QStringLiteral("奖"));
+        QCOMPARE(Find<QLineEdit>(edit, "edtTitle")->text(), QStringLiteral("奖"));
     }
 
     // --- Pictures and closing -----------------------------------------------------------------------
@@ -431,22 +443,23 @@ private Q_SLOTS:
         MakePicture("a.png");
         MakePicture("b.png");
         TfrmPrizeEdit &edit = Edit();
-        QCOMPARE(edit.cbbPicName->count(), 3);
-        QCOMPARE(edit.cbbPicName->itemText(2), QStringLiteral("不显示奖品图片"));
-        QCOMPARE(edit.cbbPicName->currentIndex(), -1);
-        QStringList names = {edit.cbbPicName->itemText(0), edit.cbbPicName->itemText(1)};
+        QCOMPARE(Find<QComboBox>(edit, "cbbPicName")->count(), 3);
+        QCOMPARE(Find<QComboBox>(edit, "cbbPicName")->itemText(2), QStringLiteral("不显示奖品图片"));
+        QCOMPARE(Find<QComboBox>(edit, "cbbPicName")->currentIndex(), -1);
+        QStringList names = {Find<QComboBox>(edit, "cbbPicName")->itemText(0),
+                             Find<QComboBox>(edit, "cbbPicName")->itemText(1)};
         names.sort();
         QCOMPARE(names, (QStringList{"a.png", "b.png"}));
 
         ChoosePicture("b.png");
-        QVERIFY(!edit.imgPrize->pixmap().isNull());
+        QVERIFY(!Find<QLabel>(edit, "imgPrize")->pixmap().isNull());
         MakePicture("c.png");
-        edit.btnRefreshPicList->click();
-        QCOMPARE(edit.cbbPicName->count(), 4);
-        QCOMPARE(edit.cbbPicName->currentIndex(), -1);
-        QVERIFY(!edit.imgPrize->pixmap().isNull()); // the preview stays
+        Find<QPushButton>(edit, "btnRefreshPicList")->click();
+        QCOMPARE(Find<QComboBox>(edit, "cbbPicName")->count(), 4);
+        QCOMPARE(Find<QComboBox>(edit, "cbbPicName")->currentIndex(), -1);
+        QVERIFY(!Find<QLabel>(edit, "imgPrize")->pixmap().isNull()); // the preview stays
         ChoosePicture(QStringLiteral("不显示奖品图片"));
-        QVERIFY(edit.imgPrize->pixmap().isNull());
+        QVERIFY(Find<QLabel>(edit, "imgPrize")->pixmap().isNull());
     }
 
     void everyCloseResetsTheInput_data()
@@ -462,19 +475,19 @@ private Q_SLOTS:
         QFETCH(int, how);
         MakePicture("a.png");
         TfrmPrizeEdit &edit = Edit();
-        RunModal([&] { FFrm->btnAdd->click(); },
+        RunModal([&] { Find<QPushButton>(*FFrm, "btnAdd")->click(); },
                  [&] {
                      Fill("一等奖", "10", "3", "电视");
                      ChoosePicture("a.png");
                      if (how == 0)
-                         edit.btnCancel->click();
+                         Find<QPushButton>(edit, "btnCancel")->click();
                      else if (how == 1)
-                         QTest::keyClick(edit.edtPrizeTitle, Qt::Key_Escape);
+                         QTest::keyClick(Find<QLineEdit>(edit, "edtPrizeTitle"), Qt::Key_Escape);
                      else
                          edit.close();
                  });
         QVERIFY(FieldsAreReset());
-        QCOMPARE(edit.lblPrizeTimes->text(), QStringLiteral("该奖项分成 1 次抽取：每次抽取 1 名！"));
+        QCOMPARE(Find<QLabel>(edit, "lblPrizeTimes")->text(), QStringLiteral("该奖项分成 1 次抽取：每次抽取 1 名！"));
         QVERIFY(StoredPrizes().isEmpty());
     }
 };

@@ -6,6 +6,7 @@
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
 #include "core/settings/IniHelper.h"
+#include "gui/FindControl.h"
 #include "gui/WindowFolder.h"
 #include "gui/prizes/PrizeEditFrm.h"
 #include "gui/widgets/BaseHelper.h"
@@ -103,7 +104,7 @@ class PrizeFrmTest : public QObject {
     QList<int> SelectedRows()
     {
         QList<int> rows;
-        for (const QModelIndex &i : Frm().vst->selectionModel()->selectedRows())
+        for (const QModelIndex &i : Find<TGridView>(Frm(), "vst")->selectionModel()->selectedRows())
             rows << i.row();
         return rows;
     }
@@ -138,10 +139,10 @@ private Q_SLOTS:
         QCOMPARE(frm.windowTitle(), QStringLiteral("设置奖项"));
         const QStringList captions = {"序号",   "id",       "奖项名称", "中奖名额", "每次抽取",
                                       "已抽取", "奖品名称", "奖品图片", "排序"};
-        QCOMPARE(frm.vst->model()->columnCount(), captions.size());
+        QCOMPARE(Find<TGridView>(frm, "vst")->model()->columnCount(), captions.size());
         for (int c = 0; c < captions.size(); ++c) {
-            QCOMPARE(frm.vst->model()->headerData(c, Qt::Horizontal).toString(), captions[c]);
-            QCOMPARE(frm.vst->isColumnHidden(c), c == 1 || c == 8);
+            QCOMPARE(Find<TGridView>(frm, "vst")->model()->headerData(c, Qt::Horizontal).toString(), captions[c]);
+            QCOMPARE(Find<TGridView>(frm, "vst")->isColumnHidden(c), c == 1 || c == 8);
         }
         QCOMPARE(frm.FVST->GetRowCount(), 2);
         const QStringList row0 = {"1", second, "二等奖", "10", "3", "2", "二等奖品", "二等奖.png", "2"};
@@ -159,9 +160,9 @@ private Q_SLOTS:
         AddPrizeRecord(QStringLiteral("A"));
         TFrmPrize &frm = Frm();
         for (int c = 0; c < 9; ++c)
-            QVERIFY(!frm.vst->EditCell(0, c));
+            QVERIFY(!Find<TGridView>(frm, "vst")->EditCell(0, c));
         frm.show();
-        const QHeaderView *header = frm.vst->horizontalHeader();
+        const QHeaderView *header = Find<TGridView>(frm, "vst")->horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
         QCOMPARE(GridColumn(2), (QStringList{"B", "A"}));
@@ -173,10 +174,10 @@ private Q_SLOTS:
         AddPrizeRecord(QStringLiteral("二等奖"));
         TFrmPrize &frm = Frm();
         QVERIFY(ExecuteSQL(QStringLiteral("drop view vb_Prize_HadNum")));
-        frm.btnRefresh->click();
+        Find<QPushButton>(frm, "btnRefresh")->click();
         QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error).size(), 1);
         QCOMPARE(GridColumn(2), (QStringList{"一等奖", "二等奖"}));
-        QCOMPARE(frm.lblMsg->text(), QString());
+        QCOMPARE(Find<QLabel>(frm, "lblMsg")->text(), QString());
     }
 
     // --- Options ------------------------------------------------------------------------------------
@@ -218,34 +219,36 @@ private Q_SLOTS:
         if (!config.isEmpty())
             WriteConfig(config);
         TFrmPrize &frm = Frm();
-        QCOMPARE(frm.cbbPrizeSort->currentIndex(), sortEntry);
-        QCOMPARE(frm.chkNotAllowRepeat->isChecked(), notAllowRepeat);
-        QCOMPARE(frm.chkHidePrizeNameAndPic->isChecked(), hidePrize);
+        QCOMPARE(Find<QComboBox>(frm, "cbbPrizeSort")->currentIndex(), sortEntry);
+        QCOMPARE(Find<QCheckBox>(frm, "chkNotAllowRepeat")->isChecked(), notAllowRepeat);
+        QCOMPARE(Find<QCheckBox>(frm, "chkHidePrizeNameAndPic")->isChecked(), hidePrize);
         QCOMPARE((QStringList{Stored("PrizeSort"), Stored("NotAllowRepeat"), Stored("HidePrizeNameAndPic")}), stored);
-        QCOMPARE(frm.lblMsg->text(), QString());
+        QCOMPARE(Find<QLabel>(frm, "lblMsg")->text(), QString());
     }
 
     void theOperatorsChoicesAreStored()
     {
         TFrmPrize &frm = Frm();
-        QCOMPARE(frm.cbbPrizeSort->count(), 2);
-        QCOMPARE(frm.cbbPrizeSort->itemText(0), QStringLiteral("从后面奖项开始抽奖（小奖 -> 大奖）"));
-        QCOMPARE(frm.cbbPrizeSort->itemText(1), QStringLiteral("从前面奖项开始抽奖（大奖 -> 小奖）"));
+        QCOMPARE(Find<QComboBox>(frm, "cbbPrizeSort")->count(), 2);
+        QCOMPARE(Find<QComboBox>(frm, "cbbPrizeSort")->itemText(0),
+                 QStringLiteral("从后面奖项开始抽奖（小奖 -> 大奖）"));
+        QCOMPARE(Find<QComboBox>(frm, "cbbPrizeSort")->itemText(1),
+                 QStringLiteral("从前面奖项开始抽奖（大奖 -> 小奖）"));
         frm.show();
-        frm.cbbPrizeSort->setFocus();
-        QTest::keyClick(frm.cbbPrizeSort, Qt::Key_Down);
-        QCOMPARE(frm.cbbPrizeSort->currentIndex(), 1);
+        Find<QComboBox>(frm, "cbbPrizeSort")->setFocus();
+        QTest::keyClick(Find<QComboBox>(frm, "cbbPrizeSort"), Qt::Key_Down);
+        QCOMPARE(Find<QComboBox>(frm, "cbbPrizeSort")->currentIndex(), 1);
         QCOMPARE(Stored("PrizeSort"), QStringLiteral("asc"));
-        QTest::keyClick(frm.cbbPrizeSort, Qt::Key_Up);
+        QTest::keyClick(Find<QComboBox>(frm, "cbbPrizeSort"), Qt::Key_Up);
         QCOMPARE(Stored("PrizeSort"), QStringLiteral("desc"));
 
-        QTest::mouseClick(frm.chkNotAllowRepeat, Qt::LeftButton);
+        QTest::mouseClick(Find<QCheckBox>(frm, "chkNotAllowRepeat"), Qt::LeftButton);
         QCOMPARE(Stored("NotAllowRepeat"), QStringLiteral("0"));
-        QTest::mouseClick(frm.chkHidePrizeNameAndPic, Qt::LeftButton);
+        QTest::mouseClick(Find<QCheckBox>(frm, "chkHidePrizeNameAndPic"), Qt::LeftButton);
         QCOMPARE(Stored("HidePrizeNameAndPic"), QStringLiteral("0"));
-        QTest::mouseClick(frm.chkNotAllowRepeat, Qt::LeftButton);
+        QTest::mouseClick(Find<QCheckBox>(frm, "chkNotAllowRepeat"), Qt::LeftButton);
         QCOMPARE(Stored("NotAllowRepeat"), QStringLiteral("1"));
-        QCOMPARE(frm.lblMsg->text(), QString());
+        QCOMPARE(Find<QLabel>(frm, "lblMsg")->text(), QString());
     }
 
     void anOptionThatCannotBeStoredIsReported()
@@ -255,22 +258,22 @@ private Q_SLOTS:
         TFrmPrize &frm = Frm();
         // The write-back of the two check boxes at creation failed: the message waits for the operator
         // instead of going with the timer's first tick.
-        QCOMPARE(frm.lblMsg->text(), QStringLiteral("设置保存失败！"));
-        QVERIFY(!frm.tmrAutoHide.isActive());
+        QCOMPARE(Find<QLabel>(frm, "lblMsg")->text(), QStringLiteral("设置保存失败！"));
+        QVERIFY(!Find<QTimer>(frm, "tmrAutoHide")->isActive());
 
-        frm.lblMsg->clear();
-        frm.cbbPrizeSort->setCurrentIndex(0);
-        Q_EMIT frm.cbbPrizeSort->activated(0);
-        QCOMPARE(frm.lblMsg->text(), QStringLiteral("设置保存失败！"));
+        Find<QLabel>(frm, "lblMsg")->clear();
+        Find<QComboBox>(frm, "cbbPrizeSort")->setCurrentIndex(0);
+        Q_EMIT Find<QComboBox>(frm, "cbbPrizeSort")->activated(0);
+        QCOMPARE(Find<QLabel>(frm, "lblMsg")->text(), QStringLiteral("设置保存失败！"));
         QCOMPARE(Stored("PrizeSort"), QStringLiteral("asc"));
-        frm.lblMsg->clear();
-        frm.chkNotAllowRepeat->click();
-        QCOMPARE(frm.lblMsg->text(), QStringLiteral("设置保存失败！"));
+        Find<QLabel>(frm, "lblMsg")->clear();
+        Find<QCheckBox>(frm, "chkNotAllowRepeat")->click();
+        QCOMPARE(Find<QLabel>(frm, "lblMsg")->text(), QStringLiteral("设置保存失败！"));
 
         QVERIFY(QFile::setPermissions(ConfigPath(), QFile::ReadOwner | QFile::WriteOwner));
-        frm.lblMsg->clear();
-        frm.chkNotAllowRepeat->click();
-        QCOMPARE(frm.lblMsg->text(), QString());
+        Find<QLabel>(frm, "lblMsg")->clear();
+        Find<QCheckBox>(frm, "chkNotAllowRepeat")->click();
+        QCOMPARE(Find<QLabel>(frm, "lblMsg")->text(), QString());
         QCOMPARE(Stored("NotAllowRepeat"), QStringLiteral("1"));
     }
 
@@ -300,13 +303,13 @@ private Q_SLOTS:
             AddPrizeRecord(QString::fromLatin1(title));
         TFrmPrize &frm = Frm();
         frm.FVST->SelectNodeByIndex(row, true);
-        (up ? frm.btnMoveUp : frm.btnMoveDown)->click();
+        (up ? Find<QPushButton>(frm, "btnMoveUp") : Find<QPushButton>(frm, "btnMoveDown"))->click();
         QCOMPARE(PrizeTitles(), order);
         QCOMPARE(GridColumn(2), order);
         QCOMPARE(GridColumn(0), (QStringList{"1", "2", "3"}));
         QCOMPARE(SelectedRows(), (selected < 0 ? QList<int>() : QList<int>{selected}));
         QCOMPARE(frm.FVST->FocusedRow(), selected);
-        QCOMPARE(frm.lblMsg->text(), QString());
+        QCOMPARE(Find<QLabel>(frm, "lblMsg")->text(), QString());
         QVERIFY(DialogSeam::Shown().empty());
     }
 
@@ -321,13 +324,14 @@ private Q_SLOTS:
             TFrmPrize &frm = Frm();
             QCOMPARE(frm.FVST->FocusedRow(), -1);
             DialogSeam::SetNextAnswer(true);
-            for (QPushButton *b : {frm.btnEdit, frm.btnDelete, frm.btnMoveUp, frm.btnMoveDown})
+            for (QPushButton *b : {Find<QPushButton>(frm, "btnEdit"), Find<QPushButton>(frm, "btnDelete"),
+                                   Find<QPushButton>(frm, "btnMoveUp"), Find<QPushButton>(frm, "btnMoveDown")})
                 b->click(); // the editor would block here if it opened
             QVERIFY(DialogSeam::Shown().empty());
             QCOMPARE(PrizeTitles(), (withRows ? QStringList{"A", "B"} : QStringList()));
-            QCOMPARE(frm.lblMsg->text(), QString());
-            frm.btnRefresh->click();
-            QCOMPARE(frm.lblMsg->text(), QStringLiteral("刷新成功！"));
+            QCOMPARE(Find<QLabel>(frm, "lblMsg")->text(), QString());
+            Find<QPushButton>(frm, "btnRefresh")->click();
+            QCOMPARE(Find<QLabel>(frm, "lblMsg")->text(), QStringLiteral("刷新成功！"));
         }
     }
 
@@ -344,23 +348,23 @@ private Q_SLOTS:
         frm.FVST->SelectNodeByIndex(0, true);
 
         DialogSeam::SetNextAnswer(false);
-        frm.btnDelete->click();
+        Find<QPushButton>(frm, "btnDelete")->click();
         const QString question =
             QStringLiteral("删除奖项的同时删除该奖项的中奖记录，且不能恢复，是否确定删除：一等奖 ？");
         QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm), QStringList{question});
         QCOMPARE(PrizeTitles(), (QStringList{"一等奖", "二等奖"}));
         QCOMPARE(WinnerCount(first), 2);
-        QCOMPARE(frm.lblMsg->text(), QString());
+        QCOMPARE(Find<QLabel>(frm, "lblMsg")->text(), QString());
 
-        frm.tmrAutoHide.stop();
+        Find<QTimer>(frm, "tmrAutoHide")->stop();
         DialogSeam::SetNextAnswer(true);
-        frm.btnDelete->click();
+        Find<QPushButton>(frm, "btnDelete")->click();
         QCOMPARE(PrizeTitles(), QStringList{"二等奖"});
         QCOMPARE(WinnerCount(first), 0);
         QCOMPARE(WinnerCount(), 1); // the other prize keeps its winner
         QCOMPARE(QueryColumn("select count(*) from tb_Name").value(0), QStringLiteral("3"));
-        QCOMPARE(frm.lblMsg->text(), QStringLiteral("删除成功！"));
-        QVERIFY(!frm.tmrAutoHide.isActive()); // the message stays until another replaces it
+        QCOMPARE(Find<QLabel>(frm, "lblMsg")->text(), QStringLiteral("删除成功！"));
+        QVERIFY(!Find<QTimer>(frm, "tmrAutoHide")->isActive()); // the message stays until another replaces it
         QCOMPARE(GridColumn(2), QStringList{"二等奖"});
         QVERIFY(SelectedRows().isEmpty());
         QCOMPARE(frm.FVST->FocusedRow(), -1);
@@ -375,10 +379,10 @@ private Q_SLOTS:
         BreakWinnerUpdates();
         frm.FVST->SelectNodeByIndex(0, true);
         DialogSeam::SetNextAnswer(true);
-        frm.btnDelete->click();
+        Find<QPushButton>(frm, "btnDelete")->click();
         QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Message).size(), 1); // the engine's error text
         QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Message).first().contains("winners are locked"));
-        QCOMPARE(frm.lblMsg->text(), QStringLiteral("删除失败！"));
+        QCOMPARE(Find<QLabel>(frm, "lblMsg")->text(), QStringLiteral("删除失败！"));
         QCOMPARE(PrizeTitles(), (QStringList{"一等奖", "新奖"})); // the deletion was undone
         QCOMPARE(WinnerCount(first), 1);
         QCOMPARE(GridColumn(2), QStringList{"一等奖"}); // not reloaded
@@ -414,11 +418,11 @@ private Q_SLOTS:
         AddWinner(QStringLiteral("张三"), first);
         AddWinner(QStringLiteral("李四"), second);
         TFrmPrize &frm = Frm();
-        frm.tmrAutoHide.stop();
+        Find<QTimer>(frm, "tmrAutoHide")->stop();
         if (breakWinners)
             BreakWinnerUpdates();
         DialogSeam::SetNextAnswer(yes);
-        (all ? frm.btnCleanAll : frm.btnCleanLucky)->click();
+        (all ? Find<QPushButton>(frm, "btnCleanAll") : Find<QPushButton>(frm, "btnCleanLucky"))->click();
 
         QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm),
                  QStringList{all ? QStringLiteral("将清空全部奖项和中奖记录，且不能恢复，是否继续清空？")
@@ -426,8 +430,8 @@ private Q_SLOTS:
         QCOMPARE(PrizeTitles().size(), prizes);
         QCOMPARE(WinnerCount(), winners);
         QCOMPARE(QueryColumn("select count(*) from tb_Name").value(0), QStringLiteral("2")); // participants stay
-        QCOMPARE(frm.lblMsg->text(), message);
-        QCOMPARE(frm.tmrAutoHide.isActive(), yes);
+        QCOMPARE(Find<QLabel>(frm, "lblMsg")->text(), message);
+        QCOMPARE(Find<QTimer>(frm, "tmrAutoHide")->isActive(), yes);
         QCOMPARE(frm.FVST->GetRowCount(), prizes);
         QCOMPARE(GridColumn(5), (prizes == 0 ? QStringList() : QStringList(2, QString::number(winners / 2))));
     }
@@ -437,19 +441,19 @@ private Q_SLOTS:
     void messagesHideWithTheTimer()
     {
         TFrmPrize &frm = Frm();
-        QCOMPARE(frm.tmrAutoHide.interval(), 3000);
-        QVERIFY(frm.tmrAutoHide.isActive()); // running from creation
+        QCOMPARE(Find<QTimer>(frm, "tmrAutoHide")->interval(), 3000);
+        QVERIFY(Find<QTimer>(frm, "tmrAutoHide")->isActive()); // running from creation
         frm.tmrAutoHideTimer();
-        QVERIFY(!frm.tmrAutoHide.isActive());
+        QVERIFY(!Find<QTimer>(frm, "tmrAutoHide")->isActive());
 
         AddPrizeRecord(QStringLiteral("一等奖"));
-        frm.btnRefresh->click();
-        QCOMPARE(frm.lblMsg->text(), QStringLiteral("刷新成功！"));
+        Find<QPushButton>(frm, "btnRefresh")->click();
+        QCOMPARE(Find<QLabel>(frm, "lblMsg")->text(), QStringLiteral("刷新成功！"));
         QCOMPARE(frm.FVST->GetRowCount(), 1);
-        QVERIFY(frm.tmrAutoHide.isActive());
+        QVERIFY(Find<QTimer>(frm, "tmrAutoHide")->isActive());
         frm.tmrAutoHideTimer();
-        QCOMPARE(frm.lblMsg->text(), QString());
-        QVERIFY(!frm.tmrAutoHide.isActive());
+        QCOMPARE(Find<QLabel>(frm, "lblMsg")->text(), QString());
+        QVERIFY(!Find<QTimer>(frm, "tmrAutoHide")->isActive());
     }
 
     void enterRefreshesAndEscapeHides()
@@ -458,17 +462,17 @@ private Q_SLOTS:
         frm.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         AddPrizeRecord(QStringLiteral("一等奖"));
-        frm.vst->setFocus();
-        QTest::keyClick(frm.vst, Qt::Key_Return);
+        Find<TGridView>(frm, "vst")->setFocus();
+        QTest::keyClick(Find<TGridView>(frm, "vst"), Qt::Key_Return);
         QCOMPARE(frm.FVST->GetRowCount(), 1);
-        QCOMPARE(frm.lblMsg->text(), QStringLiteral("刷新成功！"));
-        QTest::keyClick(frm.vst, Qt::Key_Escape);
+        QCOMPARE(Find<QLabel>(frm, "lblMsg")->text(), QStringLiteral("刷新成功！"));
+        QTest::keyClick(Find<TGridView>(frm, "vst"), Qt::Key_Escape);
         QVERIFY(!frm.isVisible());
         // Shown again, it is the same window with the same list.
         frm.show();
         QCOMPARE(frm.FVST->GetRowCount(), 1);
-        frm.cbbPrizeSort->setFocus();
-        QTest::keyClick(frm.cbbPrizeSort, Qt::Key_Escape);
+        Find<QComboBox>(frm, "cbbPrizeSort")->setFocus();
+        QTest::keyClick(Find<QComboBox>(frm, "cbbPrizeSort"), Qt::Key_Escape);
         QVERIFY(!frm.isVisible());
     }
 
@@ -477,24 +481,25 @@ private Q_SLOTS:
         TFrmPrize &frm = Frm();
         frm.show();
         QCOMPARE(frm.size(), QSize(D(982), D(571)));
-        QCOMPARE(frm.vst->geometry(), QRect(D(10), D(154), D(959), D(335)));
-        QCOMPARE(frm.btnRefresh->geometry(), QRect(D(298), D(516), D(103), D(32)));
-        QCOMPARE(frm.btnMoveDown->geometry(), QRect(D(867), D(516), D(102), D(32)));
-        QCOMPARE(frm.btnCleanAll->geometry(), QRect(D(734), D(77), D(235), D(45)));
-        QCOMPARE(frm.vst->verticalHeader()->defaultSectionSize(), D(23));
-        QCOMPARE(frm.vst->horizontalHeader()->height(), D(24));
+        QCOMPARE(Find<TGridView>(frm, "vst")->geometry(), QRect(D(10), D(154), D(959), D(335)));
+        QCOMPARE(Find<QPushButton>(frm, "btnRefresh")->geometry(), QRect(D(298), D(516), D(103), D(32)));
+        QCOMPARE(Find<QPushButton>(frm, "btnMoveDown")->geometry(), QRect(D(867), D(516), D(102), D(32)));
+        QCOMPARE(Find<QPushButton>(frm, "btnCleanAll")->geometry(), QRect(D(734), D(77), D(235), D(45)));
+        QCOMPARE(Find<TGridView>(frm, "vst")->verticalHeader()->defaultSectionSize(), D(23));
+        QCOMPARE(Find<TGridView>(frm, "vst")->horizontalHeader()->height(), D(24));
 
         struct TBefore {
             QWidget *w;
             QRect r;
         };
-        const std::vector<TBefore> before = {{frm.cbbPrizeSort, frm.cbbPrizeSort->geometry()},
-                                             {frm.chkNotAllowRepeat, frm.chkNotAllowRepeat->geometry()},
-                                             {frm.btnCleanLucky, frm.btnCleanLucky->geometry()},
-                                             {frm.vst, frm.vst->geometry()},
-                                             {frm.lblMsg, frm.lblMsg->geometry()},
-                                             {frm.btnAdd, frm.btnAdd->geometry()},
-                                             {frm.btnMoveDown, frm.btnMoveDown->geometry()}};
+        const std::vector<TBefore> before = {
+            {Find<QComboBox>(frm, "cbbPrizeSort"), Find<QComboBox>(frm, "cbbPrizeSort")->geometry()},
+            {Find<QCheckBox>(frm, "chkNotAllowRepeat"), Find<QCheckBox>(frm, "chkNotAllowRepeat")->geometry()},
+            {Find<QPushButton>(frm, "btnCleanLucky"), Find<QPushButton>(frm, "btnCleanLucky")->geometry()},
+            {Find<TGridView>(frm, "vst"), Find<TGridView>(frm, "vst")->geometry()},
+            {Find<QLabel>(frm, "lblMsg"), Find<QLabel>(frm, "lblMsg")->geometry()},
+            {Find<QPushButton>(frm, "btnAdd"), Find<QPushButton>(frm, "btnAdd")->geometry()},
+            {Find<QPushButton>(frm, "btnMoveDown"), Find<QPushButton>(frm, "btnMoveDown")->geometry()}};
         frm.resize(frm.width() + 200, frm.height() + 100);
         QCOMPARE(before[0].w->geometry(), before[0].r);
         QCOMPARE(before[1].w->geometry(), before[1].r);

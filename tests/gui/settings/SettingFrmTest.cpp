@@ -6,6 +6,7 @@
 #include "core/common/DataFolder.h"
 #include "core/settings/IniHelper.h"
 #include "core/settings/SettingLogic.h"
+#include "gui/FindControl.h"
 #include "gui/WindowFolder.h"
 #include "gui/draw/CuePlayer.h"
 #include "gui/draw/MainFrm.h"
@@ -127,7 +128,7 @@ class SettingFrmTest : public QObject {
     // Opens the dialog from the draw screen's menu, as the operator does.
     TfrmSetting &Open()
     {
-        Frm().NSetting->trigger();
+        Find<QAction>(Frm(), "NSetting")->trigger();
         DialogSeam::ClearShown();
         return *FDlg;
     }
@@ -233,41 +234,46 @@ private Q_SLOTS:
         QVERIFY(dlg.isVisible());
         QVERIFY(dlg.SettingLoadDone());
         QVERIFY(!QFile::exists(ConfigPath())); // the load's own changes are no changes
-        QCOMPARE(dlg.edtMainTitle->text(), QString("澜岳抽奖软件"));
-        QCOMPARE(dlg.edtSubTitle->text(), QString("抽奖仪式"));
-        QCOMPARE(dlg.cbbMainTitleFontSize->currentText(), QString("30"));
-        QCOMPARE(dlg.cbbSubTitleFontSize->currentText(), QString("25"));
-        QCOMPARE(dlg.cbbLuckyFontSize->currentText(), QString("30"));
-        QCOMPARE(dlg.clrbxMainTitleFontColor->ColorText(), QString("clWhite"));
-        QCOMPARE(dlg.clrbxSubTitleFontColor->ColorText(), QString("clYellow"));
-        QCOMPARE(dlg.clrbxLuckyFontColor->ColorText(), QString("clYellow"));
+        QCOMPARE(Find<QLineEdit>(dlg, "edtMainTitle")->text(), QString("澜岳抽奖软件"));
+        QCOMPARE(Find<QLineEdit>(dlg, "edtSubTitle")->text(), QString("抽奖仪式"));
+        QCOMPARE(Find<QComboBox>(dlg, "cbbMainTitleFontSize")->currentText(), QString("30"));
+        QCOMPARE(Find<QComboBox>(dlg, "cbbSubTitleFontSize")->currentText(), QString("25"));
+        QCOMPARE(Find<QComboBox>(dlg, "cbbLuckyFontSize")->currentText(), QString("30"));
+        QCOMPARE(Find<TColorBox>(dlg, "clrbxMainTitleFontColor")->ColorText(), QString("clWhite"));
+        QCOMPARE(Find<TColorBox>(dlg, "clrbxSubTitleFontColor")->ColorText(), QString("clYellow"));
+        QCOMPARE(Find<TColorBox>(dlg, "clrbxLuckyFontColor")->ColorText(), QString("clYellow"));
         for (QLineEdit *edit : dlg.findChildren<TDigitEdit *>())
             QCOMPARE(edit->text(), QString("0"));
         // 宋体 where it is installed, otherwise the family that stands in for it on screen.
-        for (QFontComboBox *fonts : {dlg.cbbMainTitleFont, dlg.cbbSubTitleFont, dlg.cbbLuckyFont})
+        for (QFontComboBox *fonts :
+             {Find<QFontComboBox>(dlg, "cbbMainTitleFont"), Find<QFontComboBox>(dlg, "cbbSubTitleFont"),
+              Find<QFontComboBox>(dlg, "cbbLuckyFont")})
             QCOMPARE(fonts->currentText(),
                      fonts->findText("宋体") >= 0 ? QString("宋体") : QFontInfo(QFont("宋体")).family());
-        QCOMPARE(dlg.lblFileSize->text(), QString("0 KB"));
-        QCOMPARE(dlg.cbbBackgroundPicList->currentIndex(), -1);
+        QCOMPARE(Find<QLabel>(dlg, "lblFileSize")->text(), QString("0 KB"));
+        QCOMPARE(Find<QComboBox>(dlg, "cbbBackgroundPicList")->currentIndex(), -1);
 
-        QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(dlg, "btnSave"), Qt::LeftButton);
         QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
         QCOMPARE(ConfigKeys(), DisplayKeyNames());
         QCOMPARE(Stored("BackgroundPic"), QString());
         QCOMPARE(Stored("MainTitleFontSize"), QString("30"));
         QCOMPARE(Stored("SubTitleFontColor"), QString("clYellow"));
-        QCOMPARE(Stored("LuckyFont"), dlg.cbbLuckyFont->currentText());
-        QVERIFY(QRegularExpression("^在 \\d\\d:\\d\\d:\\d\\d 保存成功！ $").match(dlg.lblMsg->text()).hasMatch());
+        QCOMPARE(Stored("LuckyFont"), Find<QFontComboBox>(dlg, "cbbLuckyFont")->currentText());
+        QVERIFY(QRegularExpression("^在 \\d\\d:\\d\\d:\\d\\d 保存成功！ $")
+                    .match(Find<QLabel>(dlg, "lblMsg")->text())
+                    .hasMatch());
         // The draw screen took the dialog's values.
-        QCOMPARE(Frm().lblLucky->font().pointSize(), 30);
+        QCOMPARE(Find<TDrawLabel>(Frm(), "lblLucky")->font().pointSize(), 30);
     }
 
     void loadThenSaveRoundTripsTheSettingsFile()
     {
         MakePicture("bg.png");
         Frm(); // the font lists come from the dialog
-        const QString fontA = FDlg->cbbMainTitleFont->itemText(0);
-        const QString fontB = FDlg->cbbMainTitleFont->itemText(FDlg->cbbMainTitleFont->count() - 1);
+        const QString fontA = Find<QFontComboBox>(*FDlg, "cbbMainTitleFont")->itemText(0);
+        const QString fontB = Find<QFontComboBox>(*FDlg, "cbbMainTitleFont")
+                                  ->itemText(Find<QFontComboBox>(*FDlg, "cbbMainTitleFont")->count() - 1);
         const QStringList values = {"bg.png", "年会 2024", fontA,       "40", "clRed", "5", "6", "7",   "8",  "抽奖",
                                     fontB,    "20",        "$000080FF", "1",  "2",     "3", "4", fontA, "99", "clAqua"};
         QByteArray content = "[Main]\r\n";
@@ -277,32 +283,32 @@ private Q_SLOTS:
         MakeFile(Ini, content);
 
         TfrmSetting &dlg = Open();
-        QCOMPARE(dlg.cbbBackgroundPicList->currentText(), QString("bg.png"));
-        QCOMPARE(dlg.lblFileSize->text(), QString("1 KB"));
-        QCOMPARE(dlg.cbbSubTitleFont->currentText(), fontB);
-        QCOMPARE(dlg.cbbLuckyFontSize->currentText(), QString("99"));
-        QCOMPARE(dlg.edtSubTitleRight->text(), QString("4"));
+        QCOMPARE(Find<QComboBox>(dlg, "cbbBackgroundPicList")->currentText(), QString("bg.png"));
+        QCOMPARE(Find<QLabel>(dlg, "lblFileSize")->text(), QString("1 KB"));
+        QCOMPARE(Find<QFontComboBox>(dlg, "cbbSubTitleFont")->currentText(), fontB);
+        QCOMPARE(Find<QComboBox>(dlg, "cbbLuckyFontSize")->currentText(), QString("99"));
+        QCOMPARE(Find<TDigitEdit>(dlg, "edtSubTitleRight")->text(), QString("4"));
 
-        QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(dlg, "btnSave"), Qt::LeftButton);
         QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
         QCOMPARE(ConfigBytes(), content);
-        QCOMPARE(Frm().lblMainTitle->text(), QString("年会 2024"));
-        QCOMPARE(Frm().lblSubTitle->textColor(), QColor(0xFF, 0x80, 0x00));
+        QCOMPARE(Find<TDrawLabel>(Frm(), "lblMainTitle")->text(), QString("年会 2024"));
+        QCOMPARE(Find<TDrawLabel>(Frm(), "lblSubTitle")->textColor(), QColor(0xFF, 0x80, 0x00));
     }
 
     // A stored font that is not installed leaves the list as it was; the save writes what it shows.
     void aFontThatIsNotInstalledKeepsTheSelection()
     {
         Frm();
-        const QString installed = FDlg->cbbMainTitleFont->itemText(1);
+        const QString installed = Find<QFontComboBox>(*FDlg, "cbbMainTitleFont")->itemText(1);
         QVERIFY(WriteIniString("Main", "MainTitleFont", installed, Ini));
         TfrmSetting &dlg = Open();
-        QCOMPARE(dlg.cbbMainTitleFont->currentText(), installed);
+        QCOMPARE(Find<QFontComboBox>(dlg, "cbbMainTitleFont")->currentText(), installed);
         dlg.close();
         QVERIFY(WriteIniString("Main", "MainTitleFont", "没有这种字体", Ini));
         Open();
-        QCOMPARE(dlg.cbbMainTitleFont->currentText(), installed);
-        QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
+        QCOMPARE(Find<QFontComboBox>(dlg, "cbbMainTitleFont")->currentText(), installed);
+        QTest::mouseClick(Find<QPushButton>(dlg, "btnSave"), Qt::LeftButton);
         QCOMPARE(Stored("MainTitleFont"), installed);
     }
 
@@ -330,8 +336,8 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QVERIFY(WriteIniString("Main", "SubTitleFontSize", stored, Ini));
         TfrmSetting &dlg = Open();
-        QCOMPARE(dlg.cbbSubTitleFontSize->currentText(), shown);
-        QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
+        QCOMPARE(Find<QComboBox>(dlg, "cbbSubTitleFontSize")->currentText(), shown);
+        QTest::mouseClick(Find<QPushButton>(dlg, "btnSave"), Qt::LeftButton);
         QCOMPARE(Stored("SubTitleFontSize"), shown);
     }
 
@@ -340,15 +346,15 @@ private Q_SLOTS:
     void typingTwoCharactersSavesAndAppliesTwice()
     {
         TfrmSetting &dlg = Open();
-        dlg.edtMainTitle->setFocus();
-        dlg.edtMainTitle->end(false);
-        QTest::keyClick(dlg.edtMainTitle, 'A');
+        Find<QLineEdit>(dlg, "edtMainTitle")->setFocus();
+        Find<QLineEdit>(dlg, "edtMainTitle")->end(false);
+        QTest::keyClick(Find<QLineEdit>(dlg, "edtMainTitle"), 'A');
         QCOMPARE(Stored("MainTitle"), QString("澜岳抽奖软件A"));
-        QCOMPARE(Frm().lblMainTitle->text(), QString("澜岳抽奖软件A"));
-        QTest::keyClick(dlg.edtMainTitle, 'B');
+        QCOMPARE(Find<TDrawLabel>(Frm(), "lblMainTitle")->text(), QString("澜岳抽奖软件A"));
+        QTest::keyClick(Find<QLineEdit>(dlg, "edtMainTitle"), 'B');
         QCOMPARE(Stored("MainTitle"), QString("澜岳抽奖软件AB"));
-        QCOMPARE(Frm().lblMainTitle->text(), QString("澜岳抽奖软件AB"));
-        QVERIFY(dlg.lblMsg->text().endsWith(" 保存成功！ "));
+        QCOMPARE(Find<TDrawLabel>(Frm(), "lblMainTitle")->text(), QString("澜岳抽奖软件AB"));
+        QVERIFY(Find<QLabel>(dlg, "lblMsg")->text().endsWith(" 保存成功！ "));
         QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
     }
 
@@ -357,30 +363,33 @@ private Q_SLOTS:
         TfrmSetting &dlg = Open();
         TFrmMain &frm = Frm();
 
-        dlg.edtSubTitle->setText("  年终 抽奖  ");
+        Find<QLineEdit>(dlg, "edtSubTitle")->setText("  年终 抽奖  ");
         QCOMPARE(Stored("SubTitle"), QString("年终 抽奖"));
-        QCOMPARE(dlg.edtSubTitle->text(), QString("  年终 抽奖  ")); // the edit keeps what was typed
-        QCOMPARE(frm.lblSubTitle->text(), QString("年终 抽奖"));
+        QCOMPARE(Find<QLineEdit>(dlg, "edtSubTitle")->text(),
+                 QString("  年终 抽奖  ")); // the edit keeps what was typed
+        QCOMPARE(Find<TDrawLabel>(frm, "lblSubTitle")->text(), QString("年终 抽奖"));
 
-        dlg.cbbLuckyFontSize->setCurrentIndex(dlg.cbbLuckyFontSize->findText("48"));
+        Find<QComboBox>(dlg, "cbbLuckyFontSize")
+            ->setCurrentIndex(Find<QComboBox>(dlg, "cbbLuckyFontSize")->findText("48"));
         QCOMPARE(Stored("LuckyFontSize"), QString("48"));
-        QCOMPARE(frm.lblLucky->font().pointSize(), 48);
+        QCOMPARE(Find<TDrawLabel>(frm, "lblLucky")->font().pointSize(), 48);
 
-        const QString family = dlg.cbbSubTitleFont->itemText(0);
-        dlg.cbbSubTitleFont->setCurrentIndex(0);
+        const QString family = Find<QFontComboBox>(dlg, "cbbSubTitleFont")->itemText(0);
+        Find<QFontComboBox>(dlg, "cbbSubTitleFont")->setCurrentIndex(0);
         QCOMPARE(Stored("SubTitleFont"), family);
-        QCOMPARE(frm.lblSubTitle->font().family(), family);
+        QCOMPARE(Find<TDrawLabel>(frm, "lblSubTitle")->font().family(), family);
 
-        dlg.clrbxLuckyFontColor->setCurrentIndex(dlg.clrbxLuckyFontColor->findText("clWhite"));
+        Find<TColorBox>(dlg, "clrbxLuckyFontColor")
+            ->setCurrentIndex(Find<TColorBox>(dlg, "clrbxLuckyFontColor")->findText("clWhite"));
         QCOMPARE(Stored("LuckyFontColor"), QString("clWhite"));
-        QCOMPARE(frm.lblLucky->textColor(), QColor(Qt::white));
+        QCOMPARE(Find<TDrawLabel>(frm, "lblLucky")->textColor(), QColor(Qt::white));
 
-        const int top = frm.lblMainTitle->y();
-        QTest::mouseClick(dlg.ud1->btnUp, Qt::LeftButton);
+        const int top = Find<TDrawLabel>(frm, "lblMainTitle")->y();
+        QTest::mouseClick(Find<TUpDown>(dlg, "ud1")->btnUp, Qt::LeftButton);
         QCOMPARE(Stored("MainTitleTop"), QString("1"));
-        QCOMPARE(frm.lblMainTitle->y(), top + 1);
+        QCOMPARE(Find<TDrawLabel>(frm, "lblMainTitle")->y(), top + 1);
 
-        dlg.edtMainTitleLeft->clear();
+        Find<TDigitEdit>(dlg, "edtMainTitleLeft")->clear();
         QCOMPARE(Stored("MainTitleLeft"), QString()); // an emptied margin is written empty
         QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
     }
@@ -404,32 +413,32 @@ private Q_SLOTS:
         MakePicture("big.png", bytes);
         MakePicture("small.png");
         TfrmSetting &dlg = Open();
-        const QPixmap before = Frm().imgBg->picture();
+        const QPixmap before = Find<TDrawImage>(Frm(), "imgBg")->picture();
 
-        Choose(dlg.cbbBackgroundPicList, "big.png");
-        QCOMPARE(dlg.lblFileSize->text(), sizeText);
+        Choose(Find<QComboBox>(dlg, "cbbBackgroundPicList"), "big.png");
+        QCOMPARE(Find<QLabel>(dlg, "lblFileSize")->text(), sizeText);
         if (accepted) {
             QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
             QCOMPARE(Stored("BackgroundPic"), QString("big.png"));
-            QCOMPARE(Frm().imgBg->picture().size(), QSize(64, 36));
+            QCOMPARE(Find<TDrawImage>(Frm(), "imgBg")->picture().size(), QSize(64, 36));
             return;
         }
         QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error), QStringList{"背景图片不能大于 200 KB！"});
         QVERIFY(!QFile::exists(ConfigPath()));
-        QCOMPARE(Frm().imgBg->picture().cacheKey(), before.cacheKey());
+        QCOMPARE(Find<TDrawImage>(Frm(), "imgBg")->picture().cacheKey(), before.cacheKey());
 
         // While it stays the current entry, every change and 应用 is refused the same way.
         DialogSeam::ClearShown();
-        dlg.edtMainTitle->setText("新标题");
-        QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
+        Find<QLineEdit>(dlg, "edtMainTitle")->setText("新标题");
+        QTest::mouseClick(Find<QPushButton>(dlg, "btnSave"), Qt::LeftButton);
         QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error), QStringList(2, "背景图片不能大于 200 KB！"));
         QVERIFY(!QFile::exists(ConfigPath()));
-        QCOMPARE(Frm().lblMainTitle->text(), QString("澜岳抽奖软件"));
+        QCOMPARE(Find<TDrawLabel>(Frm(), "lblMainTitle")->text(), QString("澜岳抽奖软件"));
 
-        Choose(dlg.cbbBackgroundPicList, "small.png");
+        Choose(Find<QComboBox>(dlg, "cbbBackgroundPicList"), "small.png");
         QCOMPARE(Stored("BackgroundPic"), QString("small.png"));
         QCOMPARE(Stored("MainTitle"), QString("新标题"));
-        QCOMPARE(dlg.lblFileSize->text(), QString("1 KB"));
+        QCOMPARE(Find<QLabel>(dlg, "lblFileSize")->text(), QString("1 KB"));
     }
 
     void aStoredPictureNoLongerThereIsWrittenEmpty()
@@ -437,20 +446,20 @@ private Q_SLOTS:
         MakePicture("a.png");
         QVERIFY(WriteIniString("Main", "BackgroundPic", "gone.png", Ini));
         TfrmSetting &dlg = Open();
-        QCOMPARE(dlg.cbbBackgroundPicList->currentIndex(), -1);
-        QCOMPARE(dlg.cbbBackgroundPicList->count(), 1);
-        QCOMPARE(dlg.lblFileSize->text(), QString("0 KB"));
-        dlg.edtSubTitleTop->setText("3");
+        QCOMPARE(Find<QComboBox>(dlg, "cbbBackgroundPicList")->currentIndex(), -1);
+        QCOMPARE(Find<QComboBox>(dlg, "cbbBackgroundPicList")->count(), 1);
+        QCOMPARE(Find<QLabel>(dlg, "lblFileSize")->text(), QString("0 KB"));
+        Find<TDigitEdit>(dlg, "edtSubTitleTop")->setText("3");
         QCOMPARE(Stored("BackgroundPic"), QString());
 
         // After a refresh no entry is selected either, until a picture is chosen again.
-        Choose(dlg.cbbBackgroundPicList, "a.png");
+        Choose(Find<QComboBox>(dlg, "cbbBackgroundPicList"), "a.png");
         QCOMPARE(Stored("BackgroundPic"), QString("a.png"));
         MakePicture("b.png");
-        QTest::mouseClick(dlg.btnRefreshBackgroundPicList, Qt::LeftButton);
-        QCOMPARE(dlg.cbbBackgroundPicList->count(), 2);
-        QCOMPARE(dlg.cbbBackgroundPicList->currentIndex(), -1);
-        dlg.edtSubTitleTop->setText("4");
+        QTest::mouseClick(Find<QPushButton>(dlg, "btnRefreshBackgroundPicList"), Qt::LeftButton);
+        QCOMPARE(Find<QComboBox>(dlg, "cbbBackgroundPicList")->count(), 2);
+        QCOMPARE(Find<QComboBox>(dlg, "cbbBackgroundPicList")->currentIndex(), -1);
+        Find<TDigitEdit>(dlg, "edtSubTitleTop")->setText("4");
         QCOMPARE(Stored("BackgroundPic"), QString());
         QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
     }
@@ -459,12 +468,12 @@ private Q_SLOTS:
     {
         MakeFile("Data/背景图片/bad.jpg", "not a picture");
         TfrmSetting &dlg = Open();
-        QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
-        const QString previousMsg = dlg.lblMsg->text();
+        QTest::mouseClick(Find<QPushButton>(dlg, "btnSave"), Qt::LeftButton);
+        const QString previousMsg = Find<QLabel>(dlg, "lblMsg")->text();
         QVERIFY(!previousMsg.isEmpty());
 
-        Choose(dlg.cbbBackgroundPicList, "bad.jpg");
-        dlg.edtSubTitle->setText("不会显示");
+        Choose(Find<QComboBox>(dlg, "cbbBackgroundPicList"), "bad.jpg");
+        Find<QLineEdit>(dlg, "edtSubTitle")->setText("不会显示");
         const QStringList errors = DialogSeam::ShownTexts(DialogSeam::TKind::Error);
         QCOMPARE(errors.size(), 2); // the choice, then the change
         const QString prefix = "异常类名 Exception class：std::runtime_error\r异常信息 Exception Information：";
@@ -474,8 +483,8 @@ private Q_SLOTS:
         // The keys are written, but the screen keeps what it showed and the message its text.
         QCOMPARE(Stored("BackgroundPic"), QString("bad.jpg"));
         QCOMPARE(Stored("SubTitle"), QString("不会显示"));
-        QCOMPARE(Frm().lblSubTitle->text(), QString("抽奖仪式"));
-        QCOMPARE(dlg.lblMsg->text(), previousMsg);
+        QCOMPARE(Find<TDrawLabel>(Frm(), "lblSubTitle")->text(), QString("抽奖仪式"));
+        QCOMPARE(Find<QLabel>(dlg, "lblMsg")->text(), previousMsg);
     }
 
     // --- A settings file that cannot be written ----------------------------------------------------
@@ -486,33 +495,33 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(ConfigPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         const QByteArray before = ConfigBytes();
         TfrmSetting &dlg = Open();
-        QCOMPARE(Frm().lblMainTitle->text(), QString("旧标题"));
+        QCOMPARE(Find<TDrawLabel>(Frm(), "lblMainTitle")->text(), QString("旧标题"));
 
-        dlg.edtMainTitle->setText("新标题");
-        QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
+        Find<QLineEdit>(dlg, "edtMainTitle")->setText("新标题");
+        QTest::mouseClick(Find<QPushButton>(dlg, "btnSave"), Qt::LeftButton);
         const QStringList errors = DialogSeam::ShownTexts(DialogSeam::TKind::Error);
         QCOMPARE(errors.size(), 2);
         QVERIFY2(errors[0].contains(QDir::toNativeSeparators(ConfigPath())), qPrintable(errors[0]));
         QVERIFY(errors[0].contains("无法写入"));
-        QCOMPARE(dlg.lblMsg->text(), QString());
-        QCOMPARE(Frm().lblMainTitle->text(), QString("旧标题"));
+        QCOMPARE(Find<QLabel>(dlg, "lblMsg")->text(), QString());
+        QCOMPARE(Find<TDrawLabel>(Frm(), "lblMainTitle")->text(), QString("旧标题"));
         QCOMPARE(ConfigBytes(), before);
 
         // Writable again, the next change goes through.
         QVERIFY(QFile::setPermissions(ConfigPath(), QFile::ReadOwner | QFile::WriteOwner));
-        dlg.edtMainTitle->setText("新标题2");
-        QCOMPARE(Frm().lblMainTitle->text(), QString("新标题2"));
-        QVERIFY(!dlg.lblMsg->text().isEmpty());
+        Find<QLineEdit>(dlg, "edtMainTitle")->setText("新标题2");
+        QCOMPARE(Find<TDrawLabel>(Frm(), "lblMainTitle")->text(), QString("新标题2"));
+        QVERIFY(!Find<QLabel>(dlg, "lblMsg")->text().isEmpty());
     }
 
     void aMissingDataFolderIsReported()
     {
         TfrmSetting &dlg = Open();
         QVERIFY(QDir(Path("Data")).removeRecursively());
-        dlg.edtMainTitle->setText("新标题");
+        Find<QLineEdit>(dlg, "edtMainTitle")->setText("新标题");
         QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error).size(), 1);
-        QCOMPARE(dlg.lblMsg->text(), QString());
-        QCOMPARE(Frm().lblMainTitle->text(), QString("澜岳抽奖软件"));
+        QCOMPARE(Find<QLabel>(dlg, "lblMsg")->text(), QString());
+        QCOMPARE(Find<TDrawLabel>(Frm(), "lblMainTitle")->text(), QString("澜岳抽奖软件"));
     }
 
     // --- Colours -----------------------------------------------------------------------------------
@@ -545,12 +554,12 @@ private Q_SLOTS:
         QFETCH(QColor, onScreen);
         QVERIFY(WriteIniString("Main", "SubTitleFontColor", stored, Ini));
         TfrmSetting &dlg = Open();
-        TColorBox *box = dlg.clrbxSubTitleFontColor;
+        TColorBox *box = Find<TColorBox>(dlg, "clrbxSubTitleFontColor");
         QCOMPARE(box->currentText(), written);
         QVERIFY(box->currentIndex() < box->OtherIndex());
-        QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(dlg, "btnSave"), Qt::LeftButton);
         QCOMPARE(Stored("SubTitleFontColor"), written);
-        QCOMPARE(Frm().lblSubTitle->textColor(), onScreen);
+        QCOMPARE(Find<TDrawLabel>(Frm(), "lblSubTitle")->textColor(), onScreen);
         // A second showing finds the colour again instead of adding it twice.
         const int count = box->count();
         dlg.close();
@@ -564,21 +573,22 @@ private Q_SLOTS:
         QVERIFY(WriteIniString("Main", "MainTitleFontColor", "金色", Ini));
         QVERIFY(WriteIniString("Main", "SubTitle", "副标题", Ini));
         TFrmMain &frm = Frm(); // its start fails at that colour: the sub-title is not applied
-        QCOMPARE(frm.lblSubTitle->text(), QString());
-        const QColor shown = frm.lblMainTitle->textColor();
+        QCOMPARE(Find<TDrawLabel>(frm, "lblSubTitle")->text(), QString());
+        const QColor shown = Find<TDrawLabel>(frm, "lblMainTitle")->textColor();
 
         TfrmSetting &dlg = Open();
-        QCOMPARE(dlg.clrbxMainTitleFontColor->currentIndex(), -1);
-        QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
+        QCOMPARE(Find<TColorBox>(dlg, "clrbxMainTitleFontColor")->currentIndex(), -1);
+        QTest::mouseClick(Find<QPushButton>(dlg, "btnSave"), Qt::LeftButton);
         QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
-        QCOMPARE(frm.lblMainTitle->textColor(), shown);
-        QCOMPARE(frm.lblSubTitle->text(), QString("副标题")); // the rest applies now
+        QCOMPARE(Find<TDrawLabel>(frm, "lblMainTitle")->textColor(), shown);
+        QCOMPARE(Find<TDrawLabel>(frm, "lblSubTitle")->text(), QString("副标题")); // the rest applies now
         QCOMPARE(ToQColor(StringToColor(Stored("MainTitleFontColor"))), shown);
-        QCOMPARE(dlg.clrbxMainTitleFontColor->currentIndex(), -1);
+        QCOMPARE(Find<TColorBox>(dlg, "clrbxMainTitleFontColor")->currentIndex(), -1);
 
-        dlg.clrbxMainTitleFontColor->setCurrentIndex(dlg.clrbxMainTitleFontColor->findText("clYellow"));
+        Find<TColorBox>(dlg, "clrbxMainTitleFontColor")
+            ->setCurrentIndex(Find<TColorBox>(dlg, "clrbxMainTitleFontColor")->findText("clYellow"));
         QCOMPARE(Stored("MainTitleFontColor"), QString("clYellow"));
-        QCOMPARE(frm.lblMainTitle->textColor(), QColor(Qt::yellow));
+        QCOMPARE(Find<TDrawLabel>(frm, "lblMainTitle")->textColor(), QColor(Qt::yellow));
     }
 
     void theLastEntryPicksAnyColour_data()
@@ -597,7 +607,7 @@ private Q_SLOTS:
         QFETCH(QString, written);
         QFETCH(bool, newEntry);
         TfrmSetting &dlg = Open();
-        TColorBox *box = dlg.clrbxLuckyFontColor;
+        TColorBox *box = Find<TColorBox>(dlg, "clrbxLuckyFontColor");
         const int count = box->count();
         QColor offered;
         QTimer::singleShot(0, this, [&] {
@@ -619,7 +629,7 @@ private Q_SLOTS:
         QCOMPARE(box->itemText(box->count() - 1), QString("其他颜色…"));
         if (picked.isValid()) {
             QCOMPARE(Stored("LuckyFontColor"), written);
-            QCOMPARE(Frm().lblLucky->textColor(), picked);
+            QCOMPARE(Find<TDrawLabel>(Frm(), "lblLucky")->textColor(), picked);
         } else {
             QVERIFY(!QFile::exists(ConfigPath())); // nothing changed, nothing saved
         }
@@ -631,9 +641,14 @@ private Q_SLOTS:
     {
         TfrmSetting &dlg = Open();
         const std::pair<TUpDown *, TDigitEdit *> pairs[] = {
-            {dlg.ud1, dlg.edtMainTitleTop},   {dlg.ud2, dlg.edtMainTitleBottom}, {dlg.ud3, dlg.edtMainTitleLeft},
-            {dlg.ud4, dlg.edtMainTitleRight}, {dlg.ud5, dlg.edtSubTitleTop},     {dlg.ud6, dlg.edtSubTitleBottom},
-            {dlg.ud7, dlg.edtSubTitleLeft},   {dlg.ud8, dlg.edtSubTitleRight}};
+            {Find<TUpDown>(dlg, "ud1"), Find<TDigitEdit>(dlg, "edtMainTitleTop")},
+            {Find<TUpDown>(dlg, "ud2"), Find<TDigitEdit>(dlg, "edtMainTitleBottom")},
+            {Find<TUpDown>(dlg, "ud3"), Find<TDigitEdit>(dlg, "edtMainTitleLeft")},
+            {Find<TUpDown>(dlg, "ud4"), Find<TDigitEdit>(dlg, "edtMainTitleRight")},
+            {Find<TUpDown>(dlg, "ud5"), Find<TDigitEdit>(dlg, "edtSubTitleTop")},
+            {Find<TUpDown>(dlg, "ud6"), Find<TDigitEdit>(dlg, "edtSubTitleBottom")},
+            {Find<TUpDown>(dlg, "ud7"), Find<TDigitEdit>(dlg, "edtSubTitleLeft")},
+            {Find<TUpDown>(dlg, "ud8"), Find<TDigitEdit>(dlg, "edtSubTitleRight")}};
         for (const auto &[spinner, edit] : pairs) {
             QCOMPARE(spinner->Associate(), edit);
             QCOMPARE(spinner->parentWidget(), edit->parentWidget());
@@ -661,21 +676,21 @@ private Q_SLOTS:
         QFETCH(int, key);
         QFETCH(QString, result);
         TfrmSetting &dlg = Open();
-        dlg.edtSubTitleBottom->setText("5");
-        dlg.edtSubTitleBottom->setText(start);
+        Find<TDigitEdit>(dlg, "edtSubTitleBottom")->setText("5");
+        Find<TDigitEdit>(dlg, "edtSubTitleBottom")->setText(start);
         QCOMPARE(Stored("SubTitleBottom"), start); // beyond 70 is written as it stands
-        QTest::keyClick(dlg.edtSubTitleBottom, Qt::Key(key));
-        QCOMPARE(dlg.edtSubTitleBottom->text(), result);
+        QTest::keyClick(Find<TDigitEdit>(dlg, "edtSubTitleBottom"), Qt::Key(key));
+        QCOMPARE(Find<TDigitEdit>(dlg, "edtSubTitleBottom")->text(), result);
         QCOMPARE(Stored("SubTitleBottom"), result);
         // The spinner's buttons step the same way.
-        QTest::mouseClick(dlg.ud6->btnDown, Qt::LeftButton);
-        QCOMPARE(dlg.edtSubTitleBottom->text(), QString::number(std::max(0, result.toInt() - 1)));
+        QTest::mouseClick(Find<TUpDown>(dlg, "ud6")->btnDown, Qt::LeftButton);
+        QCOMPARE(Find<TDigitEdit>(dlg, "edtSubTitleBottom")->text(), QString::number(std::max(0, result.toInt() - 1)));
     }
 
     void marginEditsTakeOnlyDigits()
     {
         TfrmSetting &dlg = Open();
-        TDigitEdit *edit = dlg.edtMainTitleRight;
+        TDigitEdit *edit = Find<TDigitEdit>(dlg, "edtMainTitleRight");
         edit->setFocus();
         edit->end(false);
         QTest::keyClicks(edit, "1a -2.");
@@ -715,7 +730,7 @@ private Q_SLOTS:
         QVERIFY(WriteIniString("Main", "SubTitleLeft", "-20", Ini));
         dlg.close();
         Open();
-        QCOMPARE(dlg.edtSubTitleLeft->text(), QString("-20"));
+        QCOMPARE(Find<TDigitEdit>(dlg, "edtSubTitleLeft")->text(), QString("-20"));
     }
 
     // --- Window ----------------------------------------------------------------------------------------
@@ -724,12 +739,12 @@ private Q_SLOTS:
     {
         TfrmSetting &dlg = Open();
         QStringList order;
-        QWidget *w = dlg.edtMainTitle;
+        QWidget *w = Find<QLineEdit>(dlg, "edtMainTitle");
         do {
             if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible()) // as Tab moves
                 order << w->objectName();
             w = w->nextInFocusChain();
-        } while (w != dlg.edtMainTitle);
+        } while (w != Find<QLineEdit>(dlg, "edtMainTitle"));
         QCOMPARE(order.join(' '), (QStringList{"edtMainTitle",
                                                "cbbMainTitleFont",
                                                "cbbMainTitleFontSize",
@@ -763,13 +778,13 @@ private Q_SLOTS:
         QCOMPARE(dlg.windowTitle(), QString("系统设置"));
         QVERIFY(!dlg.isModal());
         QCOMPARE(dlg.size(), QSize(542, 458));
-        QTest::keyClick(dlg.edtMainTitle, Qt::Key_Return);
+        QTest::keyClick(Find<QLineEdit>(dlg, "edtMainTitle"), Qt::Key_Return);
         QVERIFY(QFile::exists(ConfigPath()));
-        QVERIFY(!dlg.lblMsg->text().isEmpty());
-        QTest::keyClick(dlg.cbbLuckyFontSize, Qt::Key_Escape);
+        QVERIFY(!Find<QLabel>(dlg, "lblMsg")->text().isEmpty());
+        QTest::keyClick(Find<QComboBox>(dlg, "cbbLuckyFontSize"), Qt::Key_Escape);
         QVERIFY(!dlg.isVisible());
         Open();
-        QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(dlg, "btnCancel"), Qt::LeftButton);
         QVERIFY(!dlg.isVisible());
     }
 
@@ -777,14 +792,14 @@ private Q_SLOTS:
     void eachShowingReloads()
     {
         TfrmSetting &dlg = Open();
-        dlg.edtMainTitle->setText("第一次");
-        const QString saved = dlg.lblMsg->text();
+        Find<QLineEdit>(dlg, "edtMainTitle")->setText("第一次");
+        const QString saved = Find<QLabel>(dlg, "lblMsg")->text();
         dlg.close();
         QVERIFY(WriteIniString("Main", "MainTitle", "别处改的", Ini));
-        QCOMPARE(dlg.edtMainTitle->text(), QString("第一次"));
+        QCOMPARE(Find<QLineEdit>(dlg, "edtMainTitle")->text(), QString("第一次"));
         Open();
-        QCOMPARE(dlg.edtMainTitle->text(), QString("别处改的"));
-        QCOMPARE(dlg.lblMsg->text(), saved);
+        QCOMPARE(Find<QLineEdit>(dlg, "edtMainTitle")->text(), QString("别处改的"));
+        QCOMPARE(Find<QLabel>(dlg, "lblMsg")->text(), saved);
     }
 };
 
