@@ -56,7 +56,6 @@ private Q_SLOTS:
         QVERIFY(ExecuteSQL(QStringLiteral("insert into tb_Name(Title) with recursive c(x) as (select 1 union all "
                                           "select x + 1 from c where x < %1) select '参选人' || x from c")
                                .arg(Participants)));
-        DialogSeam::SetCapturing(true);
 
         TFrmMain frm;
         frm.SetRandomSeed(7);
@@ -89,7 +88,6 @@ private Q_SLOTS:
                     warm, Stops, Stops * TicksPerStop, end);
 
         QCOMPARE(QueryCount("select count(*) from tb_Name where PrizeID is not null"), Stops * PerStop);
-        CloseDatabases();
 #ifdef __SANITIZE_ADDRESS__
         // AddressSanitizer keeps freed blocks in quarantine (up to 256 MB): its resident size says
         // nothing about leaks, which it reports itself.
