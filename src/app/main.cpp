@@ -34,14 +34,18 @@ int main(int argc, char *argv[])
     if (const QString problem = ProvisionDataFolder(); !problem.isEmpty())
         ShowError(problem);
 
-    // The draw screen owns the others, so they stay above it while it covers the screen.
+    // Each window is owned by the one it opens over, so the window manager keeps it in front of that one
+    // (the draw screen at full screen included) and returns there when it closes: the lists and the
+    // settings over the draw screen, the prize editor over the prize list, the import and the number
+    // generator over the participant list.
     TFrmMain frmMain;
     auto *frmNameImport = new TfrmNameImport(&frmMain);
     auto *frmName = new TfrmName(&frmMain);
+    frmNameImport->setParent(frmName, frmNameImport->windowFlags());
     auto *frmSetting = new TfrmSetting(&frmMain);
     auto *frmPrize = new TFrmPrize(&frmMain);
-    auto *frmPrizeEdit = new TfrmPrizeEdit(&frmMain);
-    auto *frmCreateNum = new TfrmCreateNum(&frmMain);
+    auto *frmPrizeEdit = new TfrmPrizeEdit(frmPrize);
+    auto *frmCreateNum = new TfrmCreateNum(frmName);
 
     // The windows that open others hold them; what one window tells another goes through signals.
     frmName->SetHelperWindows(frmNameImport, frmCreateNum);

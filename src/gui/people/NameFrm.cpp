@@ -22,7 +22,7 @@ enum : int { ColNo = 0, ColId = 1, ColTitle = 2, ColPrize = 3 };
 
 TfrmName::TfrmName(QWidget *parent)
     : TChildWindow(parent,
-                   Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+                   Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmName"));
     setWindowTitle(QStringLiteral("设置名单"));

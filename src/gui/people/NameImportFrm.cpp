@@ -37,7 +37,9 @@ QLabel *MakeRedLabel(QWidget *parent, const char *name, const QString &text, int
 
 } // namespace
 
-TfrmNameImport::TfrmNameImport(QWidget *parent) : TChildWindow(parent, Qt::Window)
+TfrmNameImport::TfrmNameImport(QWidget *parent)
+    : TChildWindow(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                               Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmNameImport"));
     setWindowTitle(QStringLiteral("导入名单"));

@@ -79,7 +79,7 @@ bool BothOrNeither(const std::function<bool()> &first, const std::function<bool(
 } // namespace
 
 TFrmPrize::TFrmPrize(QWidget *parent)
-    : TChildWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : TChildWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FrmPrize"));

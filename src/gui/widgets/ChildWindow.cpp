@@ -3,8 +3,15 @@
 #include "gui/widgets/BaseHelper.h"
 #include "gui/widgets/FormHelper.h"
 
-#include <QKeyEvent>
+#include <QShortcut>
 #include <QShowEvent>
+
+TChildWindow::TChildWindow(QWidget *parent, Qt::WindowFlags flags) : QDialog(parent, flags)
+{
+    // A window shortcut comes before any control of the window sees the key.
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(esc, &QShortcut::activated, this, [this] { FormKeyDown(Qt::Key_Escape); });
+}
 
 void TChildWindow::FormKeyDown(int key)
 {
@@ -19,14 +26,4 @@ void TChildWindow::showEvent(QShowEvent *event)
         RunGuarded([this] { FormShow(); });
     }
     QDialog::showEvent(event);
-}
-
-void TChildWindow::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        FormKeyDown(event->key());
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

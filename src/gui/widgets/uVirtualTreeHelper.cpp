@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
@@ -155,6 +156,19 @@ public:
         const auto *line = qobject_cast<QLineEdit *>(editor);
         if (line && line->isModified())
             model->setData(index, line->text(), Qt::EditRole);
+    }
+
+    // Esc in a cell being edited drops the edit and goes on to the window, which closes wherever the focus
+    // is; the base filter would keep the key for the editor.
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
+            static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+            if (auto *editor = qobject_cast<QWidget *>(object))
+                Q_EMIT closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+            return false;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,

@@ -253,12 +253,25 @@ private Q_SLOTS:
         QCOMPARE(FFrm->FVST->GetRowCount(), 1); // the grid shows the exported view
     }
 
+    // Wherever the focus is: on the grid, and in a name being edited, whose editor would take the key.
     void escapeCloses()
     {
+        AddNames({"Tom"});
+        auto *vst = Find<TGridView>(*FFrm, "vst");
         FFrm->show();
         QVERIFY(QTest::qWaitForWindowExposed(FFrm.get()));
-        QTest::keyClick(Find<TGridView>(*FFrm, "vst"), Qt::Key_Escape);
+        QTest::keyClick(vst, Qt::Key_Escape);
         QVERIFY(!FFrm->isVisible());
+
+        FFrm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FFrm.get()));
+        const QModelIndex name = vst->model()->index(0, 2);
+        QTest::mouseClick(vst->viewport(), Qt::LeftButton, {}, vst->visualRect(name).center());
+        auto *editor = qobject_cast<QLineEdit *>(vst->indexWidget(name));
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QVERIFY(!FFrm->isVisible());
+        QCOMPARE(QueryColumn("select Title from tb_Name"), QStringList({"Tom"})); // nothing stored
     }
 };
 

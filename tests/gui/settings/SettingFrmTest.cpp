@@ -296,20 +296,25 @@ private Q_SLOTS:
         QCOMPARE(Find<TDrawLabel>(Frm(), "lblSubTitle")->textColor(), QColor(0xFF, 0x80, 0x00));
     }
 
-    // A stored font that is not installed leaves the list as it was; the save writes what it shows.
+    // A stored font that is not installed shows as the family the draw screen really draws it with when
+    // the list has that family, else the list keeps its selection; the save writes what it shows. Which
+    // family the system substitutes depends on its fonts, so the expectation is read from the system.
     void aFontThatIsNotInstalledKeepsTheSelection()
     {
         Frm();
-        const QString installed = Find<QFontComboBox>(*FDlg, "cbbMainTitleFont")->itemText(1);
+        auto *list = Find<QFontComboBox>(*FDlg, "cbbMainTitleFont");
+        const QString installed = list->itemText(1);
         QVERIFY(WriteIniString("Main", "MainTitleFont", installed, Ini));
         TfrmSetting &dlg = Open();
-        QCOMPARE(Find<QFontComboBox>(dlg, "cbbMainTitleFont")->currentText(), installed);
+        QCOMPARE(list->currentText(), installed);
         dlg.close();
         QVERIFY(WriteIniString("Main", "MainTitleFont", "没有这种字体", Ini));
         Open();
-        QCOMPARE(Find<QFontComboBox>(dlg, "cbbMainTitleFont")->currentText(), installed);
+        const QString drawn = QFontInfo(QFont("没有这种字体")).family();
+        QCOMPARE(list->currentText(), list->findText(drawn) >= 0 ? drawn : installed);
+        const QString shown = list->currentText();
         QTest::mouseClick(Find<QPushButton>(dlg, "btnSave"), Qt::LeftButton);
-        QCOMPARE(Stored("MainTitleFont"), installed);
+        QCOMPARE(Stored("MainTitleFont"), shown);
     }
 
     void aStoredSizeOutsideTheListLeaves15_data()
