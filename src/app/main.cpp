@@ -1,6 +1,7 @@
 // Program entry: provision the Data folder before any window exists, create every window once in its
 // fixed order, wire them, and run the message loop.
 
+#include "core/common/DataFolder.h"
 #include "core/data/SqliteHelper.h"
 #include "gui/draw/CuePlayer.h"
 #include "gui/draw/MainFrm.h"
@@ -12,6 +13,7 @@
 #include "gui/settings/SettingFrm.h"
 #include "gui/widgets/BaseHelper.h"
 #include "gui/widgets/FormHelper.h"
+#include "gui/widgets/RunningCopy.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -23,6 +25,14 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("luckydraw"));
     InstallSqlErrorDisplay();
+
+    // One running copy per program folder: a second start (a double click too many on the launcher)
+    // brings the running draw screen to the front and ends.
+    TRunningCopy runningCopy(DataFolder::ProgramDir());
+    if (runningCopy.Claim() == TRunningCopy::TClaim::Second) {
+        runningCopy.AskToComeForward();
+        return 0;
+    }
 
     // Every text of the program is Chinese; the standard buttons of the boxes and dialogs follow suit.
     QTranslator qtTexts;
@@ -59,6 +69,11 @@ int main(int argc, char *argv[])
                      [frmName] { RunGuarded([frmName] { frmName->btnExportLuckyClick(); }); });
     QObject::connect(frmSetting, &TfrmSetting::displaySettingsChanged, &frmMain, &TFrmMain::InitSetting);
     frmSetting->SetShownColorSource([&frmMain](const QString &key) { return frmMain.ShownColor(key); });
+    QObject::connect(&runningCopy, &TRunningCopy::comeForwardRequested, &frmMain, [&frmMain] {
+        frmMain.setWindowState(frmMain.windowState() & ~Qt::WindowMinimized);
+        frmMain.raise();
+        frmMain.activateWindow();
+    });
 
     frmMain.show();
     const int rc = QApplication::exec();
