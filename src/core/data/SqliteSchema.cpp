@@ -3,11 +3,16 @@
 #include "core/data/SqliteEngine.h"
 #include "core/data/SqliteHelper.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,11 +58,56 @@ void Exec(sqlite3 *db, const char *sql)
 
 } // namespace
 
+namespace {
+
+// A side file no other process uses: two first starts at the same instant each build their own.
+QString SideFileName(const QString &fullPath)
+{
+    return QStringLiteral("%1.%2-%3.new")
+        .arg(fullPath)
+        .arg(::getpid())
+        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+}
+
+enum class TPlaced { Placed, AlreadyThere, Failed };
+
+// Moves the side file to the database's name unless a file of that name exists already, which is then
+// kept: a database another start made a moment ago is never replaced.
+TPlaced PlaceWithoutReplacing(const QString &side, const QString &fullPath)
+{
+    const QByteArray from = QFile::encodeName(side), to = QFile::encodeName(fullPath);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return TPlaced::Placed;
+    if (errno == EEXIST)
+        return TPlaced::AlreadyThere;
+    // File systems without the no-replace rename (FAT on a memory stick, say): a hard link fails the
+    // same way when the name is taken.
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return TPlaced::Placed;
+    }
+    if (errno == EEXIST)
+        return TPlaced::AlreadyThere;
+    // Neither: the plain rename, after a last look.
+    if (QFileInfo::exists(fullPath))
+        return TPlaced::AlreadyThere;
+    return std::rename(from.constData(), to.constData()) == 0 ? TPlaced::Placed : TPlaced::Failed;
+}
+
+// Moves a file aside under a name with the time in it; the file is never deleted, an operator may want it.
+void MoveAside(const QString &path, const QString &why)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    QFile::rename(path, QStringLiteral("%1.%2-%3").arg(path, why, stamp));
+}
+
+} // namespace
+
 QString CreateDatabase(const QString &fullPath)
 {
-    const QString side = fullPath + QStringLiteral(".new");
-    QFile::remove(side);
-    QFile::remove(side + QStringLiteral("-journal"));
+    const QString side = SideFileName(fullPath);
     try {
         sqlite3 *db = OpenKeyed(side);
         try {
@@ -72,13 +122,19 @@ QString CreateDatabase(const QString &fullPath)
         sqlite3_close(db);
     } catch (const ESQLiteException &e) {
         QFile::remove(side);
+        QFile::remove(side + QStringLiteral("-journal"));
         return QStringLiteral("无法创建数据库 %1：\r%2").arg(fullPath, e.Message());
     }
-    if (std::rename(QFile::encodeName(side).constData(), QFile::encodeName(fullPath).constData()) != 0) {
+    // A journal left by a crash beside a database that is gone would be played back into the new file
+    // and ruin it: it goes aside before the new file appears.
+    if (!QFileInfo::exists(fullPath))
+        MoveAside(fullPath + QStringLiteral("-journal"), QStringLiteral("stale"));
+    const TPlaced placed = PlaceWithoutReplacing(side, fullPath);
+    if (placed != TPlaced::Placed)
         QFile::remove(side);
+    if (placed == TPlaced::Failed)
         return QStringLiteral("无法创建数据库 %1。").arg(fullPath);
-    }
-    return QString();
+    return QString(); // placed, or another start's database is there: that one is used
 }
 
 QString EnsureIndexes(const QString &fullPath)
@@ -99,6 +155,11 @@ QString ProvisionDataFolder()
             return QStringLiteral("无法创建文件夹 %1").arg(root + QString::fromUtf8(dir));
     }
     const QString dbPath = GetFullPath(QString::fromUtf8(DataFolder::DatabaseFile));
+    // An empty file (left when the database was removed while a copy ran) holds nothing: it goes aside
+    // and a new database takes its place, as for a missing one.
+    const QFileInfo db(dbPath);
+    if (db.exists() && db.isFile() && db.size() == 0)
+        MoveAside(dbPath, QStringLiteral("empty"));
     if (!QFileInfo::exists(dbPath))
         return CreateDatabase(dbPath);
     return EnsureIndexes(dbPath);

@@ -7,6 +7,8 @@
 #include <QFile>
 
 #include <sqlcipher/sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -115,4 +117,86 @@ TEST_F(Provisioning, UnusableDatabaseIsReportedNotReplaced)
     EXPECT_TRUE(problem.contains(DbPath())) << problem.toStdString();
     EXPECT_TRUE(problem.contains("Error [26]")) << problem.toStdString();
     EXPECT_EQ(QFile(DbPath()).size(), 4096); // the operator's file is left alone
+}
+
+// Two first starts at the same instant, as two processes: each builds its database in a side file of its
+// own and never replaces one that is already there, so one usable database remains and neither reports
+// an error.
+TEST_F(Provisioning, TwoStartsAtOnceLeaveOneUsableDatabase)
+{
+    for (int round = 0; round < 20; ++round) {
+        const QString folder = Dir() + QStringLiteral("round%1").arg(round);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        pid_t children[2];
+        for (pid_t &child : children) {
+            child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                char c;
+                ::close(go[1]);
+                (void)!::read(go[0], &c, 1); // returns at end of file: when the parent closes its end
+                DataFolder::SetProgramDir(folder);
+                const QString problem = ProvisionDataFolder();
+                if (!problem.isEmpty())
+                    std::fprintf(stderr, "%s\n", qPrintable(problem));
+                ::_exit(problem.isEmpty() ? 0 : 1);
+            }
+        }
+        ::close(go[0]);
+        ::close(go[1]); // both start now
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+        DataFolder::SetProgramDir(folder);
+        EXPECT_EQ(QueryTable("select count(*) from tb_Prize")->FieldAsInteger(0), 0) << "round " << round;
+        EXPECT_EQ(QDir(folder + "/Data").entryList({"*.new"}, QDir::Files), QStringList()) << "round " << round;
+        CloseDatabases();
+    }
+    DataFolder::SetProgramDir(Dir());
+}
+
+// A crash left Data.dll-journal; the operator deletes Data.dll to start afresh. The stale journal must not
+// be played back into the new database: it goes aside (kept) before the new file appears.
+TEST_F(Provisioning, AStaleJournalBesideAMissingDatabaseGoesAside)
+{
+    Provision();
+    for (int i = 0; i < 200; ++i)
+        Exec(QStringLiteral("insert into tb_Name(Title) values('员工%1')").arg(i));
+    CloseDatabases();
+    // A process dies inside a transaction: its journal stays behind, hot.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3 *db = RawOpen(DbPath());
+        RawExec(db, "PRAGMA cache_size = 1; BEGIN; update tb_Name set Title = Title || 'x';");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(QFile::exists(DbPath() + "-journal"));
+    ASSERT_TRUE(QFile::remove(DbPath()));
+
+    Provision();
+    Exec("insert into tb_Name(Title) values('新人')"); // the first write of the new database
+    EXPECT_EQ(Column("pragma integrity_check"), QStringList{"ok"});
+    EXPECT_EQ(Column("select Title from tb_Name"), QStringList{"新人"});
+    EXPECT_EQ(QDir(Dir() + "Data").entryList({"Data.dll-journal.stale-*"}, QDir::Files).size(), 1);
+}
+
+// An empty Data.dll (the database removed while a copy ran) is provisioned like a missing one; the empty
+// file is kept aside.
+TEST_F(Provisioning, AnEmptyDatabaseFileIsProvisionedAgain)
+{
+    ASSERT_TRUE(QDir().mkpath(Dir() + "Data"));
+    QFile empty(DbPath());
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    Provision();
+    Exec("insert into tb_Prize(Title, AllNum, PerNum, PrizeTitle, PicName, Sort) values('一等奖', 1, 1, '', '', 1)");
+    EXPECT_EQ(Column("select Title from tb_Prize"), QStringList{"一等奖"});
+    EXPECT_EQ(QDir(Dir() + "Data").entryList({"Data.dll.empty-*"}, QDir::Files).size(), 1);
 }
