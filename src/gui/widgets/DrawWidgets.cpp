@@ -1,5 +1,7 @@
 #include "gui/widgets/DrawWidgets.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMouseEvent>
@@ -9,8 +11,38 @@
 
 #include <stdexcept>
 
+namespace {
+
+// What a screen reader, or any tool reading the screen, finds of a painted label: static text whose
+// name is the text shown, line by line.
+class TDrawLabelAccessible : public QAccessibleWidget {
+public:
+    explicit TDrawLabelAccessible(TDrawLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<const TDrawLabel *>(widget())->lines().join(QLatin1Char('\n'));
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *DrawLabelAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TDrawLabel") && object && object->isWidgetType())
+        return new TDrawLabelAccessible(static_cast<TDrawLabel *>(object));
+    return nullptr;
+}
+
+} // namespace
+
 TDrawLabel::TDrawLabel(const QString &name, QWidget *parent) : QWidget(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(DrawLabelAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(name);
     setAttribute(Qt::WA_TranslucentBackground);
     Relayout();
@@ -22,6 +54,8 @@ void TDrawLabel::setText(const QString &text)
         return;
     FText = text;
     Relayout();
+    QAccessibleEvent changed(this, QAccessible::NameChanged); // costs nothing while no reader listens
+    QAccessible::updateAccessibility(&changed);
 }
 
 void TDrawLabel::setTextFont(const QFont &font)

@@ -13,6 +13,7 @@
 #include "gui/widgets/BaseHelper.h"
 #include "gui/widgets/DrawWidgets.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -538,6 +539,27 @@ private Q_SLOTS:
         Space();
         QVERIFY(!Find<TDrawLabel>(frm, "lblPrizeTitle")->isVisible());
         QVERIFY(!Find<TDrawImage>(frm, "imgPrizePic")->isVisible());
+    }
+
+    // Assistive technology reads the painted texts: each is static text named by what it shows, kept up
+    // to date as the draw goes on.
+    void paintedTextsAreReadableByAssistiveTechnology()
+    {
+        AddPrize("一等奖", 2, 2, 1);
+        AddNames(5);
+        TFrmMain &frm = Frm();
+        auto nameOf = [&frm](const char *label) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(Find<TDrawLabel>(frm, label));
+            return a && a->role() == QAccessible::StaticText ? a->text(QAccessible::Name) : QStringLiteral("?");
+        };
+        for (const char *label : {"lblMainTitle", "lblSubTitle", "lblCurrentPrize", "lblTime", "lblTips"})
+            QCOMPARE(nameOf(label), Find<TDrawLabel>(frm, label)->text());
+        Space(); // plan
+        Space(); // roll
+        frm.tmrPreviewTimer();
+        QCOMPARE(nameOf("lblCurrentPrize"), Find<TDrawLabel>(frm, "lblCurrentPrize")->text());
+        QVERIFY(nameOf("lblCurrentPrize").startsWith("正在抽取 一等奖"));
+        QCOMPARE(nameOf("lblLucky").split('\n'), frm.NameListPreview());
     }
 
     void escapeSwitchesFullScreenInEveryState()
