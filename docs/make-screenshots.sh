@@ -63,5 +63,5 @@ kill "$pid"; wait "$pid" 2>/dev/null || true
 SHOOT
 chmod +x "$work/shoot.sh"
 mkdir -p "$here/docs/screenshots"
-xvfb-run -a -s "-screen 0 1280x720x24" "$work/shoot.sh" "$work" "$here/docs/screenshots"
+"$here/tests/e2e/desktop.sh" 1280x720 "$work/shoot.sh" "$work" "$here/docs/screenshots"
 ls -la "$here/docs/screenshots"

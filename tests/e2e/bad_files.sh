@@ -8,7 +8,9 @@
 # Usage: bad_files.sh <folder holding luckydraw and Data/>
 set -euo pipefail
 
-for tool in xvfb-run xdotool sqlcipher; do
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+for tool in xvfb-run openbox xdotool sqlcipher; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
@@ -197,4 +199,4 @@ CASES
 chmod +x "$work/cases.sh"
 export HOME="$work/home"
 mkdir -p "$HOME/Desktop"
-xvfb-run -a -s "-screen 0 1280x720x24" "$work/cases.sh" "$bin" "$work"
+"$here/desktop.sh" 1280x720 "$work/cases.sh" "$bin" "$work"

@@ -3,7 +3,9 @@
 # checked in the database. Usage: draw_e2e.sh <folder holding luckydraw and Data/>
 set -euo pipefail
 
-for tool in xvfb-run xdotool sqlcipher; do
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+for tool in xvfb-run openbox xdotool sqlcipher; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
@@ -62,4 +64,4 @@ echo "$lines" | head -1 | grep -qx "$(printf '序号\t抽奖显示内容(不能�
 echo "winners export: 7 winners in the file"
 DRIVE
 chmod +x "$work/drive.sh"
-xvfb-run -a -s "-screen 0 1280x720x24" "$work/drive.sh" "$work" || { echo "--- program output"; cat "$work/program.log"; exit 1; }
+"$here/desktop.sh" 1280x720 "$work/drive.sh" "$work" || { echo "--- program output"; cat "$work/program.log"; exit 1; }

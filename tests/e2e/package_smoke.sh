@@ -4,7 +4,9 @@
 # Usage: package_smoke.sh <build folder>
 set -euo pipefail
 
-for tool in xvfb-run xdotool sqlcipher cpack; do
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+for tool in xvfb-run openbox xdotool sqlcipher cpack; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
@@ -38,4 +40,4 @@ ls "$HOME/Desktop/"*.desktop >/dev/null
 echo "package starts, makes its database and its desktop entry"
 START
 chmod +x "$work/start.sh"
-xvfb-run -a -s "-screen 0 1280x720x24" "$work/start.sh" "$app" || { cat "$app/program.log"; exit 1; }
+"$here/desktop.sh" 1280x720 "$work/start.sh" "$app" || { cat "$app/program.log"; exit 1; }
