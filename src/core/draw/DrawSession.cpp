@@ -18,6 +18,8 @@ void TDrawSession::SetStatus(TStatus status)
 
 bool TDrawSession::PrepareNextPrize()
 {
+    // A new plan: no name of an earlier tick can be recorded any more, whatever left or abandoned it.
+    FNameList_Preview.clear();
     FPrizeSort = ReadIniString(IniSettings::MainSection(), S::fromLatin1(KeyPrizeSort),
                                S::fromLatin1(PrizeSortScreenDefault), IniSettings::File());
     const auto prize = QueryTable(SqlText({S(" select * "), S(" from vb_Prize_HadNum "), S(" where AllNum > HadNum "),
@@ -27,15 +29,28 @@ bool TDrawSession::PrepareNextPrize()
         FCurNum = 0;
         return false;
     }
+    const int allNum = StrToInt(prize->GetFieldValByName(S("AllNum")));
+    const int hadNum = StrToInt(prize->GetFieldValByName(S("HadNum")));
+    const int perNum = StrToInt(prize->GetFieldValByName(S("PerNum")));
+    TDrawPlan plan;
+    try {
+        plan = PlanDraw(allNum, hadNum, perNum);
+    } catch (...) {
+        // A prize that cannot be planned (none taken per draw) is drawn for nothing: nothing is planned,
+        // so the next Space plans again and reports it again, and no stop can record for it.
+        SetStatus(ExeRun);
+        FPrizeID.clear();
+        FCurNum = 0;
+        throw;
+    }
     SetStatus(GamePause);
     FPrizeID = prize->GetFieldValByName(S("id"));
     FTitle = prize->GetFieldValByName(S("Title"));
     FPrizeTitle = prize->GetFieldValByName(S("PrizeTitle"));
     FPrizePicName = prize->GetFieldValByName(S("PicName"));
-    FAllNum = StrToInt(prize->GetFieldValByName(S("AllNum")));
-    FHadNum = StrToInt(prize->GetFieldValByName(S("HadNum")));
-    FPerNum = StrToInt(prize->GetFieldValByName(S("PerNum")));
-    const TDrawPlan plan = PlanDraw(FAllNum, FHadNum, FPerNum);
+    FAllNum = allNum;
+    FHadNum = hadNum;
+    FPerNum = perNum;
     FUnNum = plan.unNum;
     FCurNum = plan.curNum;
     FAllTimes = plan.allTimes;

@@ -91,6 +91,9 @@ void TFrmMain::NPrizeAgainClick()
             return;
         tmrLucky->stop();
         tmrPreview->stop();
+        // The board and any draw are left for good: nothing may resume the scroll while the box below is
+        // up, and no name of an abandoned tick may be recorded.
+        FSession->SetStatus(ExeRun);
         lblLucky->setText(PressSpaceText);
         CentreLucky();
         FSession->ClearWinners(); // a failure is shown by the database layer; the restart goes on

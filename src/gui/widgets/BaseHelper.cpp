@@ -24,6 +24,7 @@ struct TSeamState {
     std::deque<QString> fileNames;
     std::deque<QString> inputs;
     std::vector<DialogSeam::TShown> shown;
+    std::function<void(const DialogSeam::TShown &)> whileShown;
 };
 
 TSeamState &Seam()
@@ -36,6 +37,8 @@ QMessageBox::StandardButton Box(DialogSeam::TKind kind, const QString &caption, 
 {
     if (Seam().capturing) {
         Seam().shown.push_back({kind, caption, text});
+        if (Seam().whileShown)
+            Seam().whileShown(Seam().shown.back());
         if (kind != DialogSeam::TKind::Confirm)
             return QMessageBox::Ok;
         bool yes = false;
@@ -153,6 +156,12 @@ void SetCapturing(bool on)
     Seam().fileNames.clear();
     Seam().inputs.clear();
     Seam().shown.clear();
+    Seam().whileShown = nullptr;
+}
+
+void SetWhileShown(std::function<void(const TShown &)> work)
+{
+    Seam().whileShown = std::move(work);
 }
 
 bool Capturing()

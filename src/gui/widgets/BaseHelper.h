@@ -54,4 +54,7 @@ void SetNextInput(const QString &text);
 const std::vector<TShown> &Shown();
 QStringList ShownTexts(TKind kind); // the texts of what was shown of one kind, in order
 void ClearShown();
+// Runs while each box is up, as the events a real modal box lets through would (the pointer leaving a
+// label, a timer); cleared with the capturing.
+void SetWhileShown(std::function<void(const TShown &)> work);
 } // namespace DialogSeam

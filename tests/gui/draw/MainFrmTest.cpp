@@ -482,6 +482,77 @@ private Q_SLOTS:
         QCOMPARE(QueryColumn("select count(*) from tb_Name where PrizeID is not null"), QStringList{"0"});
     }
 
+    // A restart while names roll, then "返回抽奖界面" and Space: the stop belongs to no draw that ran since
+    // the restart, so it records nothing.
+    void aRestartLeavesNothingForTheNextStop()
+    {
+        AddPrize("一等奖", 2, 2, 1);
+        AddNames(4);
+        TFrmMain &frm = Frm();
+        Space();
+        DialogSeam::SetNextAnswer(true); // show all results
+        Draw();
+        QCOMPARE(frm.CurStatus(), TFrmMain::ShowLucky);
+        DialogSeam::SetNextAnswer(true);
+        frm.NPrizeAgainClick();
+        Space(); // names roll
+        frm.tmrPreviewTimer();
+        QCOMPARE(frm.NameListPreview().size(), 2);
+        DialogSeam::SetNextAnswer(true);
+        frm.NPrizeAgainClick();
+        frm.NReturnBackClick();
+        QCOMPARE(frm.CurStatus(), TFrmMain::GameStart);
+        Space(); // a stop of nothing
+        QCOMPARE(QueryCount("select count(*) from tb_Name where PrizeID is not null"), 0);
+    }
+
+    // A prize taking no names per draw (made outside the prize editor) is reported at every Space and
+    // never draws with the counts of the prize before it.
+    void aPrizeOfNoNamesPerDrawDrawsNothing()
+    {
+        AddPrize("一等奖", 2, 2, 1);
+        AddNames(8);
+        Exec(
+            "insert into tb_Prize(Title, AllNum, PerNum, PrizeTitle, PicName, Sort) values('二等奖', 1, 0, '', '', 2)");
+        TFrmMain &frm = Frm();
+        Space();
+        Draw(); // the first prize is full; planning the second fails
+        QCOMPARE(ErrorsShown().size(), 1);
+        for (int i = 0; i < 3; ++i) {
+            Space();
+            frm.tmrPreviewTimer();
+        }
+        QVERIFY(!Find<QTimer>(frm, "tmrPreview")->isActive());
+        QCOMPARE(QueryCount("select count(*) from tb_Name where PrizeID = 2"), 0);
+        QCOMPARE(QueryCount("select count(*) from tb_Name where PrizeID is not null"), 2);
+        QCOMPARE(frm.CurNum(), 0);
+        QCOMPARE(ErrorsShown().size(), 4);
+    }
+
+    // The restart's box is up while the board's label may see the pointer leave: the scroll stays stopped.
+    void aRestartFromTheBoardStopsTheScrollForGood()
+    {
+        AddPrize("一等奖", 1, 1, 1);
+        AddNames(2);
+        TFrmMain &frm = Frm();
+        Space();
+        DialogSeam::SetNextAnswer(true);
+        Draw();
+        QVERIFY(Find<QTimer>(frm, "tmrLucky")->isActive());
+        auto *lucky = Find<TDrawLabel>(frm, "lblLucky");
+        DialogSeam::SetWhileShown([lucky](const DialogSeam::TShown &) {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(lucky, &leave);
+        });
+        DialogSeam::SetNextAnswer(true);
+        frm.NPrizeAgainClick();
+        DialogSeam::SetWhileShown(nullptr);
+        QVERIFY(!Find<QTimer>(frm, "tmrLucky")->isActive());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(lucky, &leave);
+        QVERIFY(!Find<QTimer>(frm, "tmrLucky")->isActive());
+    }
+
     void missingRollingCueEndsTheStartBeforeAnythingRolls()
     {
         AddPrize("一等奖", 2, 1, 1);
