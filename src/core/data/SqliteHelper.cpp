@@ -43,8 +43,16 @@ struct TConnection {
     TFileStamp stamp;
     int batchDepth = 0;
     int chunkRows = 500;
-    int pendingRows = 0;
+    int pendingRows = 0;        // rows of the outer batch done since its last commit
+    int lostRows = 0;           // rows of the outer batch a failed commit or the engine dropped, not yet reported
+    bool inTransaction = false; // a batch's BEGIN succeeded and nothing ended it since
 };
+
+int &BusyTimeoutMs()
+{
+    static int ms = 5000;
+    return ms;
+}
 
 // A deque: adding a connection never moves the others.
 std::deque<TConnection> &Connections()
@@ -194,6 +202,9 @@ sqlite3 *OpenKeyed(const QString &fullPath)
             throw;
         }
     }
+    // Another process reading the file (a backup, the sqlcipher shell) holds a lock for a moment: wait
+    // for it instead of failing at once.
+    sqlite3_busy_timeout(db, BusyTimeoutMs());
     return db;
 }
 
@@ -480,6 +491,11 @@ void SetSqlErrorDisplay(TSqlErrorDisplay display)
     ErrorDisplay() = std::move(display);
 }
 
+void SetBusyTimeout(int ms)
+{
+    BusyTimeoutMs() = ms;
+}
+
 void CloseDatabases()
 {
     for (TConnection &c : Connections())
@@ -496,15 +512,35 @@ void Begin(TConnection &c)
 {
     c.pendingRows = 0;
     sqlite3_exec(c.db, "BEGIN", nullptr, nullptr, nullptr);
+    c.inTransaction = !sqlite3_get_autocommit(c.db);
 }
+
+const QString EngineRollbackText =
+    QStringLiteral("Error executing SQL statement.\r数据库撤销了尚未保存的更改（磁盘已满或读写出错）。");
 
 bool EndTransaction(TConnection &c, const char *verb)
 {
-    c.pendingRows = 0;
-    if (sqlite3_get_autocommit(c.db))
-        return true; // nothing open (BEGIN failed, or the engine already rolled back after an I/O error)
+    const int pending = std::exchange(c.pendingRows, 0);
+    const bool commit = qstrcmp(verb, "COMMIT") == 0;
+    const bool wasOpen = std::exchange(c.inTransaction, false);
+    if (sqlite3_get_autocommit(c.db)) {
+        // Nothing open: BEGIN failed (every statement then saved on its own), or the engine rolled the
+        // transaction back by itself after an I/O error or a full disk, and the rows since the last
+        // commit are gone.
+        if (commit && wasOpen && pending > 0) {
+            c.lostRows += pending;
+            ShowSqlError(EngineRollbackText);
+            return false;
+        }
+        return true;
+    }
     if (sqlite3_exec(c.db, verb, nullptr, nullptr, nullptr) == SQLITE_OK)
         return true;
+    // A commit that meets a lock after the busy wait is tried once more before anything is given up.
+    if (commit && !sqlite3_get_autocommit(c.db) && sqlite3_exec(c.db, verb, nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    if (commit)
+        c.lostRows += pending;
     const int code = sqlite3_errcode(c.db);
     const QString msg = QString::fromUtf8(sqlite3_errmsg(c.db));
     sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -578,9 +614,30 @@ TSQLiteBatch::~TSQLiteBatch()
 void TSQLiteBatch::RowDone()
 {
     TConnection *c = Find(FPath);
-    if (!c || ++c->pendingRows < c->chunkRows)
+    if (!c)
         return;
-    CommitAll(*c, c->batchDepth);
+    if (c->inTransaction && sqlite3_get_autocommit(c->db)) {
+        // The engine rolled the transaction back by itself (a full disk, an I/O error) when a statement
+        // failed: the rows before this one are gone; this one was saved on its own.
+        c->lostRows += c->pendingRows;
+        ShowSqlError(EngineRollbackText);
+        Begin(*c);
+        for (int level = 2; level <= c->batchDepth; ++level)
+            Savepoint(*c, "SAVEPOINT " + SavepointName(level));
+        return;
+    }
+    if (++c->pendingRows >= c->chunkRows)
+        CommitAll(*c, c->batchDepth);
+}
+
+int TSQLiteBatch::Finish()
+{
+    TConnection *c = Find(FPath);
+    if (!c)
+        return 0;
+    if (FOuter)
+        CommitAll(*c, c->batchDepth);
+    return std::exchange(c->lostRows, 0);
 }
 
 bool TSQLiteBatch::Commit()

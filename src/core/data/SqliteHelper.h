@@ -110,6 +110,10 @@ void MoveSortDown(const QString &table, const QString &field, const QString &id,
 using TSqlErrorDisplay = std::function<void(const QString &)>;
 void SetSqlErrorDisplay(TSqlErrorDisplay display);
 
+// How long an operation waits for a lock another process holds, for connections opened from now on
+// (5 seconds; tests shorten it).
+void SetBusyTimeout(int ms);
+
 // Closes every kept connection (at exit, or when a test switches program folders).
 void CloseDatabases();
 
@@ -119,6 +123,7 @@ void CloseDatabases();
 // long series costs one commit instead of thousands. RowDone() after each item commits every
 // `chunkRows` items, so a crash loses at most the current chunk. The destructor commits what is left,
 // also while an error unwinds (the items before the error stay saved, as they would without a batch).
+// A commit that meets a lock is tried once more after the connection's busy wait.
 // A batch opened while another is open on the same file (a draw stop while an import lets messages run)
 // nests in it as a savepoint: its Rollback drops only its own work, its Commit saves everything done so
 // far, and at its end its work stays in the outer batch, which commits it.
@@ -132,6 +137,10 @@ public:
     void RowDone();
     // Commits now; on failure shows the engine's error text, rolls back and returns false.
     bool Commit();
+    // The end of a long run: commits what is left and returns how many of the rows reported by RowDone
+    // were not saved after all (a commit that failed twice, a transaction the engine rolled back, or a
+    // nested batch's failed commit that took them along), so the run's counters can say so.
+    int Finish();
     // Drops everything since the last commit; the batch goes on with a new transaction.
     void Rollback();
 

@@ -90,6 +90,20 @@ std::function<void()> LiveEvery(int intervalMs, std::function<void()> show)
     };
 }
 
+QString ImportLostText(int lost)
+{
+    return lost > 0 ? QStringLiteral("本次导入有 %1 条没有保存到数据库（已从“已保存”中减去），请重新导入这些名单。")
+                          .arg(lost)
+                    : QString();
+}
+
+QString NumbersLostText(int lost)
+{
+    return lost > 0
+               ? QStringLiteral("本次生成有 %1 个号码没有保存到数据库（已从“已保存”中减去），请重新生成。").arg(lost)
+               : QString();
+}
+
 void ImportLines(const QStringList &lines, TImportCounts &counts, const std::function<void()> &live)
 {
     // One transaction with chunked commits: a per-row commit makes tens of thousands of lines take
@@ -112,6 +126,9 @@ void ImportLines(const QStringList &lines, TImportCounts &counts, const std::fun
             batch.RowDone();
         }
     }
+    const int lost = batch.Finish();
+    counts.Saved -= lost;
+    counts.Lost += lost;
 }
 
 void GenerateNumbers(const TNumberRun &run, TNumberCounts &counts, const std::function<void()> &live)
@@ -138,4 +155,7 @@ void GenerateNumbers(const TNumberRun &run, TNumberCounts &counts, const std::fu
             batch.RowDone();
         }
     }
+    const int lost = batch.Finish();
+    counts.Saved -= lost;
+    counts.Lost += lost;
 }

@@ -60,6 +60,7 @@ struct TImportCounts {
     int Saved = 0;
     int Repeated = 0;
     int Empty = 0;
+    int Lost = 0; // counted as saved, then not saved after all (a commit that failed): no longer in Saved
 };
 
 // Stores every trimmed line that is not stored yet, in one batch. Each line is stored before the next
@@ -81,7 +82,12 @@ struct TNumberCounts {
     int Saved = 0;
     int Repeated = 0;
     int Removed = 0;
+    int Lost = 0; // as for the import
 };
+
+// The box after a run that lost rows; empty when nothing was lost.
+QString ImportLostText(int lost);
+QString NumbersLostText(int lost);
 
 // Stores the generated text of every number from Start to End (none when End < Start), in one batch.
 // A stored text counts as repeated before the exclusion is looked at. `live` runs before each number.

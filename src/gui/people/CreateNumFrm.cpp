@@ -227,6 +227,8 @@ void TfrmCreateNum::btnOKClick()
 
     GenerateNumbers(run, FCounts, LiveEvery(5, [this] { ShowCounts(); }));
     ShowCounts();
+    if (const QString lost = NumbersLostText(FCounts.Lost); !lost.isEmpty())
+        ShowError(lost);
 
     Q_EMIT namesStored();
 }

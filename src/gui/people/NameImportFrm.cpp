@@ -150,6 +150,8 @@ void TfrmNameImport::btnImportClick()
     const QStringList lines = SplitLines(mmName->document()->toRawText());
     ImportLines(lines, FCounts, LiveEvery(5, [this] { ShowCounts(); }));
     ShowCounts();
+    if (const QString lost = ImportLostText(FCounts.Lost); !lost.isEmpty())
+        ShowError(lost);
 
     Q_EMIT namesStored();
 }

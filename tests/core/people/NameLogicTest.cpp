@@ -7,7 +7,11 @@
 #include "core/data/SqliteHelper.h"
 #include "core/people/NameLogic.h"
 
+#include <csignal>
 #include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -328,4 +332,98 @@ TEST_F(NameLogicStore, DefaultsTwiceThenTheDigitStringThirteen)
     EXPECT_TRUE(titles.contains("031"));
     EXPECT_TRUE(titles.contains("103"));
     EXPECT_TRUE(titles.contains("140"));
+}
+
+namespace {
+
+// Another process reading the database: it holds its read lock for `holdMs`, then ends. Returns its pid
+// once the lock is held.
+pid_t HoldReadLock(const QString &dbPath, int holdMs)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sqlite3 *db = RawOpen(dbPath);
+        RawExec(db, "BEGIN; SELECT count(*) FROM tb_Name;");
+        (void)!::write(ready[1], "x", 1);
+        ::usleep(holdMs * 1000);
+        ::_exit(0);
+    }
+    char c;
+    (void)!::read(ready[0], &c, 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return child;
+}
+
+QStringList Lines(int count, const QString &prefix)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << prefix + QString::number(i);
+    return lines;
+}
+
+} // namespace
+
+// A reader in another process holds its lock while the import commits: a passing lock is waited for; one
+// that outlasts the wait and a second try leaves the rows unsaved, and the counters say so instead of
+// counting them as saved.
+TEST_F(NameLogicStore, ACommitMeetingAnotherProcesssLockWaitsOrReportsWhatWasLost)
+{
+    CloseDatabases(); // the busy wait is set when a connection opens
+    SetBusyTimeout(5000);
+    pid_t reader = HoldReadLock(DbPath(), 400);
+    TImportCounts counts;
+    ImportLines(Lines(300, "甲"), counts, nullptr);
+    ::waitpid(reader, nullptr, 0);
+    EXPECT_EQ(counts.Saved, 300);
+    EXPECT_EQ(counts.Lost, 0);
+    EXPECT_EQ(Titles().size(), 300);
+    EXPECT_TRUE(FShownErrors.isEmpty());
+
+    CloseDatabases();
+    SetBusyTimeout(100);
+    reader = HoldReadLock(DbPath(), 3000);
+    counts = {};
+    ImportLines(Lines(300, "乙"), counts, nullptr);
+    ::kill(reader, SIGKILL);
+    ::waitpid(reader, nullptr, 0);
+    SetBusyTimeout(5000);
+    EXPECT_EQ(counts.Saved + counts.Lost, 300);
+    EXPECT_EQ(counts.Lost, 300);
+    EXPECT_EQ(Titles().size(), 300 + counts.Saved); // what the counters say is what the file holds
+    EXPECT_FALSE(FShownErrors.isEmpty());
+    EXPECT_FALSE(ImportLostText(counts.Lost).isEmpty());
+    CloseDatabases();
+}
+
+// A full disk in the middle of a long import (the process may write only so much): whatever the engine
+// did with the failing transaction, the rows counted as saved are exactly the rows in the file.
+TEST_F(NameLogicStore, AFullDiskNeverLeavesRowsCountedThatAreNotSaved)
+{
+    CloseDatabases();
+    int result[2];
+    ASSERT_EQ(::pipe(result), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{256 * 1024, 256 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        SetSqlErrorDisplay([](const QString &) {});
+        TImportCounts counts;
+        ImportLines(Lines(20000, QString(60, QChar(0x4E00))), counts, nullptr);
+        const int out[2] = {counts.Saved, counts.Lost};
+        (void)!::write(result[1], out, sizeof out);
+        ::_exit(0);
+    }
+    int out[2] = {-1, -1};
+    ASSERT_EQ(::read(result[0], out, sizeof out), static_cast<ssize_t>(sizeof out));
+    ::waitpid(child, nullptr, 0);
+    EXPECT_LT(out[0], 20000); // the disk did fill up
+    EXPECT_EQ(Column("pragma integrity_check"), QStringList{"ok"});
+    EXPECT_EQ(Titles().size(), out[0]) << "lost " << out[1];
 }
