@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -14,19 +15,24 @@
 namespace {
 
 constexpr qsizetype MaxValueLength = 2047;
+// How long a write waits for another writer of the same file.
+constexpr int LockWaitMs = 3000;
 
 // --- The file as lines ---------------------------------------------------------------------------
 
-// One line with its own terminator ("\r\n", "\n", or empty for a last line without one), so that
-// lines a write does not touch go back exactly as they came.
+// One line with its own terminator ("\r\n", "\n", or empty for a last line without one). `raw` holds the
+// line's bytes as they came, terminator included, so that lines a write does not touch go back byte for
+// byte; a line the write changes or adds has none and is written as UTF-8.
 struct Line {
     QString text;
     QString eol;
+    QByteArray raw;
 };
 
 struct IniText {
     std::vector<Line> lines;
     QString eol = QStringLiteral("\n"); // for lines a write adds: the file's own line ending
+    QByteArray bom;                     // a UTF-8 byte order mark the file began with, kept
 };
 
 bool IsBlank(QChar c)
@@ -59,48 +65,66 @@ QString ResolvePath(const QString &fileName)
     return fileName;
 }
 
-// Files are written as UTF-8; older ones may carry a BOM, be UTF-16 (Windows "Unicode"), or come from
-// Chinese Windows systems in the ANSI code page, which GB18030 covers.
-QString Decode(const QByteArray &bytes)
+// Files are written as UTF-8; older ones may carry a BOM, be UTF-16 (Windows "Unicode"), or hold lines
+// saved by other editors in the Chinese ANSI code page, which GB18030 covers. Each line is decoded on its
+// own (UTF-8 when it is valid UTF-8, else GB18030), so one such line never garbles the others.
+QString DecodeLine(const QByteArray &bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    if (bytes.startsWith("\xFF\xFE")) {
-        QStringDecoder utf16(QStringConverter::Utf16LE);
-        return utf16(bytes.mid(2));
-    }
-    // Stateless, so that a sequence cut off at the end of the file counts as invalid too; any invalid
-    // byte means the file is no UTF-8.
+    // Stateless, so that a sequence cut off at the end counts as invalid too.
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;
     QStringDecoder gb18030("GB18030");
-    if (!gb18030.isValid())
-        return text;
-    return gb18030(bytes);
+    return gb18030.isValid() ? gb18030(bytes) : text;
 }
 
-IniText Split(const QString &content)
+void AddLine(IniText &ini, QString text, QByteArray raw, bool &eolKnown)
 {
-    IniText ini;
-    bool eolKnown = false;
-    qsizetype start = 0;
-    while (start < content.size()) {
-        const qsizetype nl = content.indexOf('\n', start);
-        if (nl < 0) {
-            ini.lines.push_back({content.mid(start), QString()});
-            break;
+    QString eol;
+    if (text.endsWith('\n')) {
+        text.chop(1);
+        eol = QStringLiteral("\n");
+        if (text.endsWith('\r')) {
+            text.chop(1);
+            eol = QStringLiteral("\r\n");
         }
-        const bool crlf = nl > start && content[nl - 1] == '\r';
-        const qsizetype textEnd = crlf ? nl - 1 : nl;
-        const QString eol = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
-        ini.lines.push_back({content.mid(start, textEnd - start), eol});
         if (!eolKnown) {
             ini.eol = eol;
             eolKnown = true;
         }
-        start = nl + 1;
+    }
+    ini.lines.push_back({std::move(text), std::move(eol), std::move(raw)});
+}
+
+IniText Parse(const QByteArray &bytes)
+{
+    IniText ini;
+    bool eolKnown = false;
+    if (bytes.startsWith("\xFF\xFE")) {
+        // UTF-16: decoded whole; its lines go back as UTF-8 when the file is written.
+        QStringDecoder utf16(QStringConverter::Utf16LE);
+        const QString content = utf16(bytes.mid(2));
+        qsizetype start = 0;
+        while (start < content.size()) {
+            const qsizetype nl = content.indexOf('\n', start);
+            const qsizetype end = nl < 0 ? content.size() : nl + 1;
+            AddLine(ini, content.mid(start, end - start), QByteArray(), eolKnown);
+            start = end;
+        }
+        return ini;
+    }
+    qsizetype start = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        ini.bom = bytes.left(3);
+        start = 3;
+    }
+    while (start < bytes.size()) {
+        const qsizetype nl = bytes.indexOf('\n', start);
+        const qsizetype end = nl < 0 ? bytes.size() : nl + 1;
+        const QByteArray raw = bytes.mid(start, end - start);
+        AddLine(ini, DecodeLine(raw), raw, eolKnown);
+        start = end;
     }
     return ini;
 }
@@ -117,7 +141,7 @@ std::optional<IniText> Load(const QString &path)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    return Split(Decode(bytes));
+    return Parse(bytes);
 }
 
 // Where a key stands: its line, or else the line after which it belongs in its section.
@@ -191,9 +215,11 @@ int32_t IntegerOf(const Stored &stored, int32_t def)
     return stored.value ? TryStrToInt(*stored.value).value_or(def) : def;
 }
 
+// A line break or NUL would break the line layout; a broken UTF-16 character (a lone surrogate) cannot
+// be written as UTF-8 and would come back altered.
 bool HasLineBreakOrNul(const QString &s)
 {
-    return s.contains('\r') || s.contains('\n') || s.contains(QChar(0));
+    return s.contains('\r') || s.contains('\n') || s.contains(QChar(0)) || !s.isValidUtf16();
 }
 
 // Texts that would break the line layout, or let a value smuggle in keys and sections, are refused.
@@ -224,6 +250,7 @@ void SetValue(IniText &ini, const QString &sectionName, const QString &keyName, 
         while (valueStart < text.size() && IsBlank(text[valueStart]))
             ++valueStart;
         text = text.left(valueStart) + value;
+        lines[place.keyLine].raw.clear();
         return;
     }
     std::vector<Line> added;
@@ -231,8 +258,10 @@ void SetValue(IniText &ini, const QString &sectionName, const QString &keyName, 
         added.push_back({'[' + sectionName + ']', ini.eol});
     added.push_back({keyName + '=' + value, ini.eol});
     const qsizetype after = place.sectionLastLine >= 0 ? place.sectionLastLine : qsizetype(lines.size()) - 1;
-    if (after >= 0 && lines[after].eol.isEmpty())
+    if (after >= 0 && lines[after].eol.isEmpty()) {
         lines[after].eol = ini.eol;
+        lines[after].raw.clear();
+    }
     lines.insert(lines.begin() + (after + 1), added.begin(), added.end());
 }
 
@@ -247,21 +276,27 @@ bool WriteValues(const QString &section, const TIniValues &values, const QString
     const QFileInfo info(path);
     if (info.isFile() && ReadOnly(info))
         return false;
+    // Read, change and replace under a lock, so that two writers (two windows, two copies of the program)
+    // never lose each other's keys: the last writer of a key wins. A lock left by a killed process is
+    // taken over.
+    QLockFile lock(path + QStringLiteral(".lock"));
+    lock.setStaleLockTime(10000);
+    if (!lock.tryLock(LockWaitMs))
+        return false;
     std::optional<IniText> ini = Load(path);
     if (!ini)
         return false;
     for (const auto &[key, value] : values)
         SetValue(*ini, sectionName, TrimBlanks(key), value);
 
-    QString content;
+    QByteArray bytes = ini->bom;
     for (const Line &line : ini->lines)
-        content += line.text + line.eol;
+        bytes += line.raw.isNull() ? (line.text + line.eol).toUtf8() : line.raw;
 
     // The new content goes to a side file that replaces the old one only once it is complete.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray bytes = content.toUtf8();
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;

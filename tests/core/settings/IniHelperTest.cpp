@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QStringEncoder>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -168,23 +171,91 @@ TEST_F(IniHelperTest, ReadsOtherEncodings)
     QStringEncoder utf16(QStringConverter::Utf16LE);
     QStringEncoder gb18030("GB18030");
     ASSERT_TRUE(gb18030.isValid());
+    const QByteArray written = QStringLiteral("MainTitle=新标题\r\n").toUtf8();
     struct Case {
         const char *what;
         QByteArray bytes;
+        QByteArray after; // a write changes its own line, in UTF-8; the others go back byte for byte
     };
     const Case cases[] = {
-        {"UTF-8", text.toUtf8()},
-        {"UTF-8 with BOM", "\xEF\xBB\xBF" + text.toUtf8()},
-        {"UTF-16LE with BOM", "\xFF\xFE" + QByteArray(utf16(text))},
-        {"GB18030", QByteArray(gb18030(text))},
+        {"UTF-8", text.toUtf8(), "[Main]\r\n" + QStringLiteral("SubTitle=抽奖仪式\r\n").toUtf8() + written},
+        {"UTF-8 with BOM", "\xEF\xBB\xBF" + text.toUtf8(),
+         "\xEF\xBB\xBF[Main]\r\n" + QStringLiteral("SubTitle=抽奖仪式\r\n").toUtf8() + written},
+        // UTF-16 is read whole and written back as UTF-8.
+        {"UTF-16LE with BOM", "\xFF\xFE" + QByteArray(utf16(text)),
+         "[Main]\r\n" + QStringLiteral("SubTitle=抽奖仪式\r\n").toUtf8() + written},
+        {"GB18030", QByteArray(gb18030(text)),
+         "[Main]\r\n" + QByteArray(gb18030(QStringLiteral("SubTitle=抽奖仪式\r\n"))) + written},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SetFile(c.bytes);
         EXPECT_EQ(Str(ReadIniString(Main, QStringLiteral("MainTitle"), QString(), ConfigName)), "澜岳抽奖软件");
-        // A write leaves the file in UTF-8 without BOM, every other line intact.
         ASSERT_TRUE(WriteIniString(Main, QStringLiteral("MainTitle"), QStringLiteral("新标题"), ConfigName));
-        EXPECT_EQ(FileBytes().toStdString(), "[Main]\r\nSubTitle=抽奖仪式\r\nMainTitle=新标题\r\n");
+        EXPECT_EQ(FileBytes(), c.after);
+        EXPECT_EQ(Str(ReadIniString(Main, QStringLiteral("SubTitle"), QString(), ConfigName)), "抽奖仪式");
+    }
+}
+
+// One line saved by another editor in the Chinese code page garbles nothing else, and a write keeps it
+// and every other line it does not change byte for byte.
+TEST_F(IniHelperTest, ALineInAnotherEncodingGarblesNoOtherLine)
+{
+    QStringEncoder gb18030("GB18030");
+    const QByteArray gbLine = gb18030(QStringLiteral("SubTitle=抽奖仪式\n"));
+    const QByteArray before = "[Main]\n" + QStringLiteral("MainTitle=澜岳抽奖软件\n").toUtf8() + gbLine +
+                              QStringLiteral("LuckyFont=宋体\n").toUtf8();
+    SetFile(before);
+    EXPECT_EQ(Str(ReadIniString(Main, QStringLiteral("MainTitle"), QString(), ConfigName)), "澜岳抽奖软件");
+    EXPECT_EQ(Str(ReadIniString(Main, QStringLiteral("SubTitle"), QString(), ConfigName)), "抽奖仪式");
+    ASSERT_TRUE(WriteIniString(Main, QStringLiteral("LuckyFontSize"), QStringLiteral("30"), ConfigName));
+    EXPECT_EQ(FileBytes(), before + "LuckyFontSize=30\n");
+    EXPECT_EQ(Str(ReadIniString(Main, QStringLiteral("MainTitle"), QString(), ConfigName)), "澜岳抽奖软件");
+}
+
+// A value holding a broken UTF-16 character cannot be written as it is: it is refused, like the database
+// refuses it, instead of coming back altered.
+TEST_F(IniHelperTest, AValueWithALoneSurrogateIsRefused)
+{
+    SetFile("[Main]\nMainTitle=a\n");
+    EXPECT_FALSE(WriteIniString(Main, QStringLiteral("MainTitle"), QStringLiteral("x") + QChar(0xD800), ConfigName));
+    EXPECT_FALSE(WriteIniString(Main, QStringLiteral("MainTitle"), QString(QChar(0xDC00)) + "y", ConfigName));
+    EXPECT_EQ(FileBytes(), QByteArray("[Main]\nMainTitle=a\n"));
+    EXPECT_TRUE(WriteIniString(Main, QStringLiteral("MainTitle"), QStringLiteral("😀"), ConfigName));
+    EXPECT_EQ(ReadIniString(Main, QStringLiteral("MainTitle"), QString(), ConfigName), QStringLiteral("😀"));
+}
+
+// Two processes writing keys of their own into one file at the same time: every write reported as done
+// is in the file afterwards.
+TEST_F(IniHelperTest, TwoWritersNeverLoseEachOthersKeys)
+{
+    SetFile("[Main]\n");
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = ::fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            int refused = 0;
+            for (int i = 0; i < 200; ++i) {
+                if (!WriteIniString(Main, QStringLiteral("W%1K%2").arg(w).arg(i), QString::number(i), ConfigName))
+                    ++refused;
+            }
+            ::_exit(refused);
+        }
+    }
+    int refused = 0;
+    for (pid_t writer : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        ASSERT_TRUE(WIFEXITED(status));
+        refused += WEXITSTATUS(status);
+    }
+    EXPECT_EQ(refused, 0);
+    for (int w = 0; w < 2; ++w) {
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ(ReadIniString(Main, QStringLiteral("W%1K%2").arg(w).arg(i), QString(), ConfigName),
+                      QString::number(i))
+                << "writer " << w << " key " << i;
     }
 }
 
