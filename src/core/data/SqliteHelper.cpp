@@ -491,6 +491,11 @@ void SetSqlErrorDisplay(TSqlErrorDisplay display)
     ErrorDisplay() = std::move(display);
 }
 
+int ChangedRows(const QString &dbFile)
+{
+    return sqlite3_changes(KeptConnection(GetFullPath(dbFile)));
+}
+
 void SetBusyTimeout(int ms)
 {
     BusyTimeoutMs() = ms;

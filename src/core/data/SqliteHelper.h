@@ -110,6 +110,9 @@ void MoveSortDown(const QString &table, const QString &field, const QString &id,
 using TSqlErrorDisplay = std::function<void(const QString &)>;
 void SetSqlErrorDisplay(TSqlErrorDisplay display);
 
+// How many rows the last statement on the database changed.
+int ChangedRows(const QString &dbFile = DataFolder::DatabaseFile);
+
 // How long an operation waits for a lock another process holds, for connections opened from now on
 // (5 seconds; tests shorten it).
 void SetBusyTimeout(int ms);

@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <stdexcept>
@@ -80,31 +81,25 @@ int TRandom::Below(int n)
     return std::uniform_int_distribution<int>(0, n - 1)(FEngine);
 }
 
-QStringList PickNames(const QStringList &pool, int count, TRandom &random, const std::function<void()> &between)
+std::vector<int> PickIndices(int poolSize, int count, TRandom &random, const std::function<void()> &between)
 {
-    QStringList picked;
-    if (pool.isEmpty() || count <= 0)
+    std::vector<int> picked;
+    count = std::min(count, poolSize);
+    if (count <= 0)
         return picked;
-    QSet<QString> chosen;
+    picked.reserve(count);
+    QSet<int> chosen;
     chosen.reserve(count);
-    // Names are unique as a rule, so the distinct names are counted only when picks keep repeating: a
-    // pool holding a name twice then ends the set instead of searching forever.
-    qsizetype distinct = -1;
     for (int i = 0; i < count; ++i) {
         if (between)
             between();
-        int misses = 0;
         for (;;) {
-            const QString &name = pool[random.Below(static_cast<int>(pool.size()))];
-            if (!chosen.contains(name)) {
-                chosen.insert(name);
-                picked << name;
+            const int at = random.Below(poolSize);
+            if (!chosen.contains(at)) {
+                chosen.insert(at);
+                picked.push_back(at);
                 break;
             }
-            if (++misses == 1000 && distinct < 0)
-                distinct = QSet<QString>(pool.begin(), pool.end()).size();
-            if (distinct >= 0 && chosen.size() >= distinct)
-                return picked;
         }
     }
     return picked;

@@ -52,10 +52,10 @@ private:
     std::mt19937_64 FEngine;
 };
 
-// One tick's set: `count` distinct names picked uniformly from the pool, in the order picked. Never more
-// than the pool has distinct names, so a pool holding a name twice still ends the tick.
-// `between` runs before each pick (the window uses it to stay live).
-QStringList PickNames(const QStringList &pool, int count, TRandom &random, const std::function<void()> &between = {});
+// One tick's set: `count` distinct positions of a pool of `poolSize` people, picked uniformly, in the
+// order picked; never more than the pool holds. Positions, not names: two people of the same name are
+// two people. `between` runs before each pick (the window uses it to stay live).
+std::vector<int> PickIndices(int poolSize, int count, TRandom &random, const std::function<void()> &between = {});
 
 // --- Results board --------------------------------------------------------------------------------
 

@@ -8,11 +8,34 @@
 
 using S = QString;
 
+namespace {
+
+// The session whose names roll now (one draw screen per program).
+const TDrawSession *RollingSession = nullptr;
+QString RollingPrizeID;
+
+} // namespace
+
 TDrawSession::TDrawSession(QObject *parent) : QObject(parent) {}
+
+TDrawSession::~TDrawSession()
+{
+    if (RollingSession == this)
+        RollingSession = nullptr;
+}
+
+QString TDrawSession::RollingRefusal(const QString &prizeId)
+{
+    if (!RollingSession || (!prizeId.isEmpty() && prizeId != RollingPrizeID))
+        return QString();
+    return QStringLiteral("正在抽奖，请先按空格键停止本轮抽奖，再修改名单或奖项。");
+}
 
 void TDrawSession::SetStatus(TStatus status)
 {
     FCurStatus = status;
+    if (status != GameStart && RollingSession == this)
+        RollingSession = nullptr; // no names roll outside a draw's start and stop
     Q_EMIT statusChanged(status);
 }
 
@@ -20,6 +43,7 @@ bool TDrawSession::PrepareNextPrize()
 {
     // A new plan: no name of an earlier tick can be recorded any more, whatever left or abandoned it.
     FNameList_Preview.clear();
+    FNameIds_Preview.clear();
     FPrizeSort = ReadIniString(IniSettings::MainSection(), S::fromLatin1(KeyPrizeSort),
                                S::fromLatin1(PrizeSortScreenDefault), IniSettings::File());
     const auto prize = QueryTable(SqlText({S(" select * "), S(" from vb_Prize_HadNum "), S(" where AllNum > HadNum "),
@@ -68,6 +92,9 @@ void TDrawSession::BeginDraw()
     SetStatus(GameStart);
     // Only names picked by this draw's ticks may be recorded at its stop.
     FNameList_Preview.clear();
+    FNameIds_Preview.clear();
+    RollingSession = this;
+    RollingPrizeID = FPrizeID;
 }
 
 void TDrawSession::LoadCandidatePool(const TLive &live)
@@ -78,50 +105,76 @@ void TDrawSession::LoadCandidatePool(const TLive &live)
     sql << S(" order by random() ");
     const auto names = QueryTable(SqlText(sql));
     FNameList_All.clear();
+    FNameIds_All.clear();
     if (names->RowCount() == 0)
         return;
     FNameList_All.reserve(names->RowCount());
-    const int title = names->FieldIndex(S("Title"));
+    FNameIds_All.reserve(names->RowCount());
+    const int id = names->FieldIndex(S("id")), title = names->FieldIndex(S("Title"));
     for (; !names->Eof(); names->Next()) {
         if (live)
             live();
         FNameList_All << names->FieldAsString(title);
+        FNameIds_All.push_back(names->FieldAsInteger(id));
     }
 }
 
 bool TDrawSession::Tick(const TLive &live)
 {
     FNameList_Preview.clear();
+    FNameIds_Preview.clear();
     if (FNameList_All.isEmpty() || FAllNum == FHadNum)
         return false;
     if (FNameList_All.size() < FCurNum)
         FCurNum = static_cast<int>(FNameList_All.size());
-    FNameList_Preview = PickNames(FNameList_All, FCurNum, FRandom, live);
+    for (const int at : PickIndices(static_cast<int>(FNameList_All.size()), FCurNum, FRandom, live)) {
+        FNameList_Preview << FNameList_All[at];
+        FNameIds_Preview.push_back(FNameIds_All[at]);
+    }
     return true;
 }
 
-bool TDrawSession::RecordStop()
+bool TDrawSession::RecordStop(QString *why)
 {
-    // All names of one stop or none: a failure part-way never leaves half a draw recorded.
-    bool recorded = true;
-    {
-        TSQLiteBatch batch;
-        for (const QString &name : std::as_const(FNameList_Preview))
-            recorded = RecordWinner(name) && recorded;
-        if (recorded)
-            recorded = batch.Commit();
-        else
-            batch.Rollback();
-    }
-    const bool hadNames = !FNameList_Preview.isEmpty();
+    RollingSession = RollingSession == this ? nullptr : RollingSession;
+    const std::vector<qint64> ids = std::exchange(FNameIds_Preview, {});
     FNameList_Preview.clear();
-    return recorded || !hadNames;
+    if (ids.empty())
+        return true;
+    auto refuse = [why](const QString &text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    // All names of one stop or none, and only into the prize and the places the plan counted: a failure
+    // part-way, or a change made elsewhere while the names rolled, never leaves half a draw recorded.
+    TSQLiteBatch batch;
+    const auto places = QueryTable(
+        SqlText({S(" select AllNum - HadNum as Places "), S(" from vb_Prize_HadNum "), S(" where id = ") + FPrizeID}));
+    if (places->Eof() || StrToIntDef(places->GetFieldValByName(S("Places")), 0) < static_cast<int>(ids.size())) {
+        batch.Rollback();
+        return refuse(S("本轮抽取的奖项已被删除或名额已不够，本轮的中奖名单没有保存，请重新抽取。"));
+    }
+    const QString notSaved = S("本轮的中奖名单没有保存到数据库，请重新抽取本轮。");
+    for (const qint64 id : ids) {
+        if (!RecordWinner(id)) {
+            batch.Rollback();
+            return refuse(notSaved);
+        }
+        if (ChangedRows() != 1) {
+            batch.Rollback();
+            return refuse(S("本轮有中奖人员已在抽奖期间被删除，本轮的中奖名单没有保存，请重新抽取本轮。"));
+        }
+    }
+    if (!batch.Commit())
+        return refuse(notSaved);
+    return true;
 }
 
-bool TDrawSession::RecordWinner(const QString &name)
+bool TDrawSession::RecordWinner(qint64 nameId)
 {
     return ExecuteSQL(
-        SqlText({S(" update tb_Name "), S(" set PrizeID = ") + FPrizeID, S(" where Title =") + QuotedStr(name)}));
+        SqlText({S(" update tb_Name "), S(" set PrizeID = ") + FPrizeID, S(" where id = ") + QString::number(nameId)}));
 }
 
 bool TDrawSession::ClearWinners()

@@ -23,6 +23,12 @@ public:
     using TLive = std::function<void()>;
 
     explicit TDrawSession(QObject *parent = nullptr);
+    ~TDrawSession() override;
+
+    // While names roll, what the draw draws from must not change under it: the windows ask here before
+    // a command that would change it and show the refusal (empty while nothing rolls). `prizeId` asks for
+    // one prize (empty: any change of the participants or of every prize).
+    static QString RollingRefusal(const QString &prizeId = QString());
 
     TStatus CurStatus() const { return FCurStatus; }
     void SetStatus(TStatus status);
@@ -39,14 +45,16 @@ public:
     // The pool of the coming draw, in random order: every participant, or those without a prize while
     // a participant wins at most once.
     void LoadCandidatePool(const TLive &live = {});
-    // One tick: a fresh set of distinct names from the pool. False, with no names, when there is nothing
+    // One tick: a fresh set of distinct people from the pool. False, with no names, when there is nothing
     // to draw (the pool is empty or the prize is full): the rolling stops.
     bool Tick(const TLive &live = {});
-    // The stop: the names of the last tick become winners of the planned prize, all of them or none.
-    // False when names were shown but could not be recorded. The names are gone afterwards either way.
-    bool RecordStop();
-    // One name as a winner of the planned prize.
-    bool RecordWinner(const QString &name);
+    // The stop: the people of the last tick become winners of the planned prize, all of them or none,
+    // by their ids. Nothing is recorded when the prize is gone or has fewer places left than the plan
+    // counted, or when a participant is gone: false, and `why` says it for the operator. The names are
+    // gone afterwards either way.
+    bool RecordStop(QString *why = nullptr);
+    // One participant, by id, as a winner of the planned prize (ExecuteSQL's result).
+    bool RecordWinner(qint64 nameId);
     // Every winner of every prize cleared (the restart); false when the database refused.
     bool ClearWinners();
     // Every prize in list order with its winners, for the results board.
@@ -83,6 +91,9 @@ private:
     int FCurTimes = 0;
     QStringList FNameList_All;
     QStringList FNameList_Preview;
+    std::vector<qint64> FNameIds_All;     // the pool's participant ids, beside their names
+    std::vector<qint64> FNameIds_Preview; // the ids of the names shown
+    bool FRolling = false;
     TRandom FRandom;
     bool FNotAllowRepeat = true;
 };

@@ -35,6 +35,9 @@ void TFrmMain::StartTransition()
 {
     lblCurrentPrize->setText(RunningStatusText(lblCurrentPrize->text()));
     FSession->BeginDraw();
+    // No name of an earlier draw stays on screen under this draw's status line, even for a stop that
+    // comes before the first tick.
+    lblLucky->setText(QString());
     PlayRollingCue();
     FSession->LoadCandidatePool([this] { KeepLive(); });
     tmrPreview->start();
@@ -46,8 +49,8 @@ void TFrmMain::StopTransition()
     FSession->SetStatus(GamePause);
     PlayStopCue();
     tmrPreview->stop();
-    if (!FSession->RecordStop())
-        ShowError(QStringLiteral("本轮的中奖名单没有保存到数据库，请重新抽取本轮。"));
+    if (QString why; !FSession->RecordStop(&why))
+        ShowError(why);
     PrepareNextPrizeOrOffer();
 }
 
@@ -153,6 +156,11 @@ void TFrmMain::tmrPreviewTimer()
     RunTick([this] {
         if (!FSession->Tick([this] { KeepLive(); })) {
             tmrPreview->stop();
+            if (FSession->NameListAll().isEmpty()) {
+                // Nobody left to draw: the stop records nothing and plans the same prize again; say why.
+                lblLucky->setText(QStringLiteral("没有可以抽取的人员了"));
+                CentreLucky();
+            }
             return;
         }
         lblLucky->setText(PreviewText(FSession->NameListPreview()));

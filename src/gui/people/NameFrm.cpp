@@ -150,6 +150,10 @@ void TfrmName::vstClick()
 void TfrmName::vstNewText(int row, int column, const QString &text)
 {
     Q_UNUSED(column); // only the name column can be edited
+    if (RefusedWhileRolling()) {
+        ShowNameList(false); // the cell shows the stored name again
+        return;
+    }
     if (NameExists(text)) {
         ShowError(QStringLiteral("抽奖名单已存在！"));
         return;
@@ -191,6 +195,8 @@ void TfrmName::btnAddClick()
 
 void TfrmName::btnDeleteClick()
 {
+    if (RefusedWhileRolling())
+        return;
     const int row = FVST->FocusedRow();
     if (row < 0)
         return;
@@ -206,6 +212,8 @@ void TfrmName::btnDeleteClick()
 
 void TfrmName::btnCleanClick()
 {
+    if (RefusedWhileRolling())
+        return;
     if (!ShowConfirm(QStringLiteral("将清空全部名单，且不能恢复，是否继续清空？")))
         return;
     DeleteAllNames();
@@ -214,6 +222,8 @@ void TfrmName::btnCleanClick()
 
 void TfrmName::btnCleanAllLuckyClick()
 {
+    if (RefusedWhileRolling())
+        return;
     if (!ShowConfirm(QStringLiteral("将清空全部中奖记录，且不能恢复，是否继续清空？")))
         return;
     ClearAllWinners();

@@ -325,7 +325,7 @@ void TFrmPrize::btnAddClick()
 void TFrmPrize::btnEditClick()
 {
     const int row = FVST->FocusedRow();
-    if (row < 0 || !FFrmPrizeEdit)
+    if (row < 0 || !FFrmPrizeEdit || RefusedWhileRolling(FVST->GetCell(CellId, row)))
         return;
     if (const PGridData cells = FVST->Row(row)) {
         const TPrizeRow prize = PrizeOfRow(*cells);
@@ -343,7 +343,7 @@ void TFrmPrize::vstDblClick()
 void TFrmPrize::btnDeleteClick()
 {
     const int row = FVST->FocusedRow();
-    if (row < 0)
+    if (row < 0 || RefusedWhileRolling(FVST->GetCell(CellId, row)))
         return;
     const qint64 id = FVST->GetCell(CellId, row).toLongLong();
     if (!ShowConfirm(QStringLiteral("删除奖项的同时删除该奖项的中奖记录，且不能恢复，是否确定删除：") +
@@ -383,6 +383,8 @@ void TFrmPrize::btnMoveDownClick()
 
 void TFrmPrize::btnCleanLuckyClick()
 {
+    if (RefusedWhileRolling())
+        return;
     if (!ShowConfirm(QStringLiteral("将清空全部中奖记录，且不能恢复，是否继续清空？")))
         return;
     if (ClearAllWinners()) {
@@ -395,6 +397,8 @@ void TFrmPrize::btnCleanLuckyClick()
 
 void TFrmPrize::btnCleanAllClick()
 {
+    if (RefusedWhileRolling())
+        return;
     if (!ShowConfirm(QStringLiteral("将清空全部奖项和中奖记录，且不能恢复，是否继续清空？")))
         return;
     if (BothOrNeither([] { return DeleteAllPrizes(); }, [] { return ClearAllWinners(); })) {

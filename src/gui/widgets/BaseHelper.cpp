@@ -3,6 +3,7 @@
 #include "core/common/Convert.h"
 #include "core/common/DataFolder.h"
 #include "core/data/SqliteHelper.h"
+#include "core/draw/DrawSession.h"
 
 #include <QApplication>
 #include <QDir>
@@ -129,6 +130,15 @@ bool AskText(const QString &title, const QString &prompt, QString &text)
     if (ok)
         text = typed;
     return ok;
+}
+
+bool RefusedWhileRolling(const QString &prizeId)
+{
+    const QString refusal = TDrawSession::RollingRefusal(prizeId);
+    if (refusal.isEmpty())
+        return false;
+    ShowError(refusal);
+    return true;
 }
 
 void RunGuarded(const std::function<void()> &work)

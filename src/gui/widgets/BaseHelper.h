@@ -29,6 +29,10 @@ QString AskSaveFileName(const QString &filter, const QString &defaultSuffix, con
 // The one-line input dialog: true and the typed text for OK, false for Cancel.
 bool AskText(const QString &title, const QString &prompt, QString &text);
 
+// While names roll, a command that would change what the draw draws from (of one prize, by its id, or
+// of any when empty) is refused: the error box says why and this answers true.
+bool RefusedWhileRolling(const QString &prizeId = QString());
+
 // Runs an event handler's work; an exception ends it and is shown in the error box.
 void RunGuarded(const std::function<void()> &work);
 

@@ -50,41 +50,40 @@ TEST(DrawTexts, PrizeInfoAndPreview)
     EXPECT_EQ(TrimControls(QString("\x01 a b\x1f ")), "a b");
 }
 
-TEST(DrawPicks, SetsHoldDistinctNamesAndEndOnRepeatedNames)
+TEST(DrawPicks, SetsHoldDistinctPeopleAndNeverMoreThanThePool)
 {
     TRandom random(7);
-    const QStringList pool{"1", "11", "甲", "甲乙", "B"};
     for (int i = 0; i < 200; ++i) {
-        const QStringList set = PickNames(pool, 5, random);
-        EXPECT_EQ(set.size(), 5);
-        EXPECT_EQ(QSet<QString>(set.begin(), set.end()).size(), 5);
+        const std::vector<int> set = PickIndices(5, 5, random);
+        EXPECT_EQ(set.size(), 5u);
+        EXPECT_EQ(QSet<int>(set.begin(), set.end()).size(), 5);
+        for (const int at : set)
+            EXPECT_TRUE(at >= 0 && at < 5);
     }
-    EXPECT_EQ(PickNames({"a", "a", "b"}, 3, random).size(), 2); // no endless search for a third name
-    EXPECT_TRUE(PickNames({}, 3, random).isEmpty());
+    EXPECT_EQ(PickIndices(2, 3, random).size(), 2u); // never more than the pool holds
+    EXPECT_TRUE(PickIndices(0, 3, random).empty());
     int calls = 0;
-    PickNames(pool, 3, random, [&] { ++calls; });
+    PickIndices(5, 3, random, [&] { ++calls; });
     EXPECT_EQ(calls, 3);
 }
 
-// Every name is equally likely: chi-square over many sets stays under the 99.9 % critical value.
+// Everybody is equally likely: chi-square over many sets stays under the 99.9 % critical value.
 TEST(DrawPicks, AreUniform)
 {
     TRandom random(20261212);
-    QStringList pool;
-    for (int i = 0; i < 20; ++i)
-        pool << QString::number(i);
-    QHash<QString, int> inSet, first;
+    const int pool = 20;
+    std::vector<int> inSet(pool), first(pool);
     const int ticks = 20000;
     for (int t = 0; t < ticks; ++t) {
-        const QStringList set = PickNames(pool, 5, random);
-        ++first[set.first()];
-        for (const QString &n : set)
-            ++inSet[n];
+        const std::vector<int> set = PickIndices(pool, 5, random);
+        ++first[set.front()];
+        for (const int at : set)
+            ++inSet[at];
     }
-    auto chiSquare = [&](const QHash<QString, int> &counts, double expected) {
+    auto chiSquare = [&](const std::vector<int> &counts, double expected) {
         double chi = 0;
-        for (const QString &n : pool)
-            chi += (counts.value(n) - expected) * (counts.value(n) - expected) / expected;
+        for (const int n : counts)
+            chi += (n - expected) * (n - expected) / expected;
         return chi;
     };
     const double critical = 43.82; // 19 degrees of freedom, 99.9 %

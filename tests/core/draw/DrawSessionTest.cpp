@@ -111,3 +111,85 @@ TEST_F(DrawSessionTest, WithRepeatsAllowedThePoolHoldsWinnersToo)
 }
 
 } // namespace
+
+namespace {
+
+class DrawSessionOnTheNight : public DrawSessionTest {
+protected:
+    // Plans the first prize, starts its draw and shows one set.
+    QStringList Roll()
+    {
+        EXPECT_TRUE(FSession.PrepareNextPrize());
+        FSession.BeginDraw();
+        FSession.LoadCandidatePool();
+        EXPECT_TRUE(FSession.Tick());
+        return FSession.NameListPreview();
+    }
+};
+
+} // namespace
+
+// A database holding a name twice (a list edited elsewhere): each person shown is one row recorded, and
+// two people of the same name can both win.
+TEST_F(DrawSessionOnTheNight, EachPersonShownIsRecordedOnceByItsId)
+{
+    Exec("delete from tb_Name");
+    ASSERT_TRUE(InsertName(QString::fromUtf8("张三")));
+    ASSERT_TRUE(InsertName(QString::fromUtf8("张三")));
+    const QStringList shown = Roll();
+    EXPECT_EQ(shown, (QStringList{QString::fromUtf8("张三"), QString::fromUtf8("张三")}));
+    EXPECT_TRUE(FSession.RecordStop());
+    EXPECT_EQ(Column("select count(*) from tb_Name where PrizeID = 1"), QStringList{"2"});
+
+    Exec("update tb_Name set PrizeID = null");
+    for (const char *name : {"甲", "乙", "丙"})
+        ASSERT_TRUE(InsertName(QString::fromUtf8(name)));
+    Roll();
+    EXPECT_TRUE(FSession.RecordStop());
+    EXPECT_EQ(Column("select count(*) from tb_Name where PrizeID = 1"), QStringList{"2"});
+}
+
+// What changed under a rolling draw (from another window before it refused, or from another program)
+// makes the stop record nothing and say why.
+TEST_F(DrawSessionOnTheNight, AStopRecordsNothingWhenItsPrizeOrItsPeopleChanged)
+{
+    struct Case {
+        const char *what;
+        const char *change;
+    };
+    const Case cases[] = {
+        {"the prize deleted", "delete from tb_Prize"},
+        {"its places taken", "update tb_Name set PrizeID = (select id from tb_Prize) "
+                             "where id in (select id from tb_Name where PrizeID is null limit 2)"},
+        {"every participant cleared", "delete from tb_Name"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Exec("delete from tb_Prize");
+        Exec("delete from tb_Name");
+        ASSERT_TRUE(InsertPrize("一等奖", 3, 2, "", "", 1));
+        for (const char *name : {"甲", "乙", "丙", "丁", "戊"})
+            ASSERT_TRUE(InsertName(QString::fromUtf8(name)));
+        FSession.SetStatus(TDrawSession::ExeRun);
+        Roll();
+        Exec(QString::fromUtf8(c.change));
+        const QStringList before = Column("select id || ':' || ifnull(PrizeID, '') from tb_Name order by id");
+        QString why;
+        EXPECT_FALSE(FSession.RecordStop(&why));
+        EXPECT_FALSE(why.isEmpty());
+        EXPECT_EQ(Column("select id || ':' || ifnull(PrizeID, '') from tb_Name order by id"), before);
+    }
+}
+
+// While names roll the windows are told to refuse changes of the participants and of the prize drawn;
+// other prizes, and any change once the draw stopped, are free.
+TEST_F(DrawSessionOnTheNight, WhileNamesRollChangesAreRefused)
+{
+    EXPECT_TRUE(TDrawSession::RollingRefusal().isEmpty());
+    Roll();
+    EXPECT_FALSE(TDrawSession::RollingRefusal().isEmpty());
+    EXPECT_FALSE(TDrawSession::RollingRefusal("1").isEmpty());
+    EXPECT_TRUE(TDrawSession::RollingRefusal("2").isEmpty());
+    EXPECT_TRUE(FSession.RecordStop());
+    EXPECT_TRUE(TDrawSession::RollingRefusal().isEmpty());
+}

@@ -10,6 +10,8 @@
 #include "gui/FindControl.h"
 #include "gui/WindowFolder.h"
 #include "gui/draw/CuePlayer.h"
+#include "gui/people/NameFrm.h"
+#include "gui/prizes/PrizeFrm.h"
 #include "gui/widgets/BaseHelper.h"
 #include "gui/widgets/DrawWidgets.h"
 
@@ -20,6 +22,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -314,8 +317,8 @@ private Q_SLOTS:
         QCOMPARE(WinnersOf("1"), QStringList{"O'Neil1"});
         QCOMPARE(Find<TDrawLabel>(frm, "lblCurrentPrize")->text(),
                  QString("准备抽取 一等奖，本轮抽取 2 名（第1轮 / 总1轮，已抽1名 / 共 3名）"));
-        // Nobody is left without a prize: the next draw records nothing.
-        QCOMPARE(Draw(), QStringList{"O'Neil1"}); // the label keeps its last text
+        // Nobody is left without a prize: the next draw records nothing, and the names area says why.
+        QCOMPARE(Draw(), QStringList{"没有可以抽取的人员了"});
         QCOMPARE(WinnersOf("1"), QStringList{"O'Neil1"});
     }
 
@@ -551,6 +554,80 @@ private Q_SLOTS:
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(lucky, &leave);
         QVERIFY(!Find<QTimer>(frm, "tmrLucky")->isActive());
+    }
+
+    // While names roll, the participant and prize windows refuse what would change the draw under it;
+    // adding people stays allowed. The stop then records what was shown.
+    void whileNamesRollTheListsRefuseChanges()
+    {
+        AddPrize("一等奖", 3, 2, 1);
+        AddNames(5);
+        TFrmMain &frm = Frm();
+        TfrmName names;
+        TFrmPrize prizes;
+        Space();
+        Space(); // names roll
+        frm.tmrPreviewTimer();
+        const QStringList shown = frm.NameListPreview();
+        const QString refusal = "正在抽奖，请先按空格键停止本轮抽奖，再修改名单或奖项。";
+
+        names.show();
+        DialogSeam::ClearShown();
+        for (const char *button : {"btnClean", "btnCleanAllLucky"}) {
+            DialogSeam::SetNextAnswer(true);
+            Find<QPushButton>(names, button)->click();
+        }
+        prizes.show();
+        for (const char *button : {"btnCleanLucky", "btnCleanAll"}) {
+            DialogSeam::SetNextAnswer(true);
+            Find<QPushButton>(prizes, button)->click();
+        }
+        prizes.FVST->SelectNodeByIndex(0, true);
+        DialogSeam::SetNextAnswer(true);
+        Find<QPushButton>(prizes, "btnDelete")->click();
+        QCOMPARE(ErrorsShown(), QStringList(5, refusal));
+        QCOMPARE(QueryCount("select count(*) from tb_Name"), 5);
+        QCOMPARE(QueryCount("select count(*) from tb_Prize"), 1);
+        QVERIFY(InsertName("新来的")); // adding stays allowed
+
+        Space(); // stop
+        QCOMPARE(Sorted(WinnersOf(frm.PrizeID())), Sorted(shown));
+        DialogSeam::SetNextAnswer(true);
+        Find<QPushButton>(names, "btnCleanAllLucky")->click(); // stopped: allowed again
+        QCOMPARE(QueryCount("select count(*) from tb_Name where PrizeID is not null"), 0);
+    }
+
+    // A double tap (Space Space within one tick): nothing of the previous draw stays on screen under the
+    // new status line, and nothing is recorded.
+    void aStopBeforeTheFirstTickLeavesNoOldNames()
+    {
+        AddPrize("一等奖", 4, 2, 1);
+        AddNames(6);
+        TFrmMain &frm = Frm();
+        Space();
+        const QStringList first = Draw();
+        QCOMPARE(Find<TDrawLabel>(frm, "lblLucky")->lines(), first); // the winners stay shown until the next start
+        Space();
+        Space(); // stopped before any tick
+        QVERIFY(Find<TDrawLabel>(frm, "lblLucky")->text().isEmpty());
+        QCOMPARE(QueryCount("select count(*) from tb_Name where PrizeID is not null"), 2);
+    }
+
+    // Everybody has won and repeats are off: the stop records nothing and plans the same prize, and the
+    // names area says why instead of showing the last winners again.
+    void nobodyLeftToDrawIsSaid()
+    {
+        AddPrize("一等奖", 5, 2, 1);
+        AddNames(2);
+        TFrmMain &frm = Frm();
+        Space();
+        Draw();
+        Space(); // start: the pool is empty
+        frm.tmrPreviewTimer();
+        QCOMPARE(Find<TDrawLabel>(frm, "lblLucky")->text(), QString("没有可以抽取的人员了"));
+        Space();
+        QCOMPARE(QueryCount("select count(*) from tb_Name where PrizeID is not null"), 2);
+        QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
     }
 
     void missingRollingCueEndsTheStartBeforeAnythingRolls()
