@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -132,6 +133,7 @@ private:
 
     // Cues (MainFrmCues.cpp)
     QString CuePath(const char *fileName) const;
+    void PlayCue(const char *fileName);
     void PreloadCues();
     void PlayStartupCue();
     void PlayRollingCue();
@@ -154,6 +156,7 @@ private:
 
     // Shell
     bool FShown = false;
+    QSet<QString> FCuesReported; // cue files whose failure was reported already
 
     // Serialization of draw handlers
     int FBusy = 0;

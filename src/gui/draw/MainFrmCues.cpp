@@ -4,6 +4,9 @@
 
 #include "core/common/DataFolder.h"
 #include "gui/draw/CuePlayer.h"
+#include "gui/widgets/BaseHelper.h"
+
+#include <QTimer>
 
 QString TFrmMain::CuePath(const char *fileName) const
 {
@@ -23,24 +26,40 @@ void TFrmMain::PreloadCues()
     MediaPlayer1->Preload(paths);
 }
 
+// A cue that cannot be played never stops the draw: the transition goes on silently, and the problem is
+// reported once per file while the program runs, after the transition has done its work.
+void TFrmMain::PlayCue(const char *fileName)
+{
+    const QString path = CuePath(fileName);
+    try {
+        MediaPlayer1->Play(path);
+    } catch (const ECuePlayError &e) {
+        if (FCuesReported.contains(path))
+            return;
+        FCuesReported.insert(path);
+        const QString text = QString::fromUtf8(e.what());
+        QTimer::singleShot(0, this, [text] { ShowError(text); });
+    }
+}
+
 void TFrmMain::PlayStartupCue()
 {
-    MediaPlayer1->Play(CuePath(CueFiles[0]));
+    PlayCue(CueFiles[0]);
 }
 
 void TFrmMain::PlayRollingCue()
 {
-    MediaPlayer1->Play(CuePath(CueFiles[1]));
+    PlayCue(CueFiles[1]);
 }
 
 void TFrmMain::PlayStopCue()
 {
-    MediaPlayer1->Play(CuePath(CueFiles[2]));
+    PlayCue(CueFiles[2]);
 }
 
 void TFrmMain::PlayResultsCue()
 {
-    MediaPlayer1->Play(CuePath(CueFiles[3]));
+    PlayCue(CueFiles[3]);
 }
 
 // A cue that reached its end starts again while the draw state asks for it.

@@ -630,39 +630,36 @@ private Q_SLOTS:
         QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
     }
 
-    void missingRollingCueEndsTheStartBeforeAnythingRolls()
+    // A lost or damaged cue never stops the draw: every transition completes silently, and each file's
+    // problem is reported once, after the transition.
+    void aCueThatCannotPlayNeverStopsTheDraw_data()
     {
-        AddPrize("一等奖", 2, 1, 1);
-        AddNames(3);
-        RemoveCue("抽奖进行中.mp3");
-        TFrmMain &frm = Frm();
-        Space();
-        Space();
-        QCOMPARE(ErrorsShown().size(), 1);
-        QVERIFY(ErrorsShown()[0].contains("抽奖进行中.mp3"));
-        QCOMPARE(frm.CurStatus(), TFrmMain::GameStart);
-        QVERIFY(Find<TDrawLabel>(frm, "lblCurrentPrize")->text().startsWith("正在抽取"));
-        QVERIFY(!Find<QTimer>(frm, "tmrPreview")->isActive());
-        QVERIFY(frm.NameListAll().isEmpty());
-        Space(); // the stop records nothing
-        QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
-        QCOMPARE(QueryColumn("select count(*) from tb_Name where PrizeID is not null"), QStringList{"0"});
+        QTest::addColumn<QString>("cue");
+        QTest::newRow("rolling") << "抽奖进行中.mp3";
+        QTest::newRow("stop") << "抽奖停止.mp3";
     }
 
-    void missingStopCueLeavesTheNamesRolling()
+    void aCueThatCannotPlayNeverStopsTheDraw()
     {
-        AddPrize("一等奖", 2, 1, 1);
-        AddNames(3);
-        RemoveCue("抽奖停止.mp3");
+        QFETCH(QString, cue);
+        AddPrize("一等奖", 4, 1, 1);
+        AddNames(6);
+        RemoveCue(cue.toUtf8().constData());
         TFrmMain &frm = Frm();
         Space();
-        Space();
-        frm.tmrPreviewTimer();
-        Space();
-        QCOMPARE(ErrorsShown().size(), 1);
-        QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
-        QVERIFY(Find<QTimer>(frm, "tmrPreview")->isActive());
-        QCOMPARE(QueryColumn("select count(*) from tb_Name where PrizeID is not null"), QStringList{"0"});
+        QStringList shown;
+        for (int draw = 0; draw < 3; ++draw) {
+            Space(); // names roll
+            QVERIFY(Find<QTimer>(frm, "tmrPreview")->isActive());
+            frm.tmrPreviewTimer();
+            shown += Find<TDrawLabel>(frm, "lblLucky")->lines();
+            Space(); // stop: recorded
+            QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
+            QVERIFY(!Find<QTimer>(frm, "tmrPreview")->isActive());
+        }
+        QCOMPARE(Sorted(WinnersOf("1")), Sorted(shown));
+        QTRY_COMPARE(ErrorsShown().size(), 1); // once, however often the cue was due
+        QVERIFY(ErrorsShown()[0].contains(cue));
     }
 
     void prizeNameAndPictureShowWhenAsked()
