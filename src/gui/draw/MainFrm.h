@@ -7,6 +7,7 @@
 // (layout from the settings) and MainFrmCues.cpp (cues).
 
 #include "core/draw/DrawSession.h"
+#include "core/settings/SettingKeys.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -131,6 +132,11 @@ private:
     void lblLuckyMouseUp();
     void lblLuckyMouseLeave();
 
+    // Layout (MainFrmLayout.cpp)
+    QColor SettingColor(TDisplayKeyId id, const QString &stored, QStringList &problems) const;
+    static void ApplyTitle(TDrawLabel *label, const QString &text, const QString &family, int points,
+                           const QColor &color);
+
     // Cues (MainFrmCues.cpp)
     QString CuePath(const char *fileName) const;
     void PlayCue(const char *fileName);
@@ -156,7 +162,8 @@ private:
 
     // Shell
     bool FShown = false;
-    QSet<QString> FCuesReported; // cue files whose failure was reported already
+    QSet<QString> FCuesReported;     // cue files whose failure was reported already
+    QSet<QString> FSettingsReported; // settings problems reported already
 
     // Serialization of draw handlers
     int FBusy = 0;

@@ -5,6 +5,7 @@
 #include "core/common/DataFolder.h"
 #include "core/settings/IniHelper.h"
 #include "core/settings/SettingLogic.h"
+#include "gui/widgets/BaseHelper.h"
 #include "gui/widgets/DrawWidgets.h"
 
 #include <QFileInfo>
@@ -16,35 +17,57 @@ namespace {
 
 using K = TDisplayKeyId;
 
-// A size the screen takes when the stored one is no positive number.
-int DefaultPoints(TDisplayKeyId id)
+// A size the screen takes when the stored one is no positive number; a stored size is kept within what
+// a screen can show (a size of 100000 would draw every name as empty boxes).
+int Points(int stored, TDisplayKeyId id)
 {
-    return std::atoi(DisplayKey(id).screenDefault);
-}
-
-// Text, font and colour in this order; the colour conversion raises for a text that is no colour, and
-// then the label keeps its old place.
-void ApplyTitle(TDrawLabel *label, const QString &text, const QString &family, int points, int defaultPoints,
-                const QString &color, bool bold)
-{
-    label->setText(text);
-    QFont font(family);
-    font.setPointSize(points > 0 ? points : defaultPoints);
-    font.setBold(bold);
-    label->setTextFont(font);
-    label->setTextColor(ToQColor(StringToColor(color)));
+    return stored > 0 ? qBound(6, stored, 400) : std::atoi(DisplayKey(id).screenDefault);
 }
 
 } // namespace
 
+// Each step that cannot use its setting falls back to that setting's default and goes on: the titles,
+// the names and the repeat rule are always applied, whatever one bad value or picture does.
+QColor TFrmMain::SettingColor(TDisplayKeyId id, const QString &stored, QStringList &problems) const
+{
+    try {
+        return ToQColor(StringToColor(stored));
+    } catch (const std::exception &) {
+        problems << QStringLiteral("“%1”不是可用的颜色（%2），已使用默认颜色。")
+                        .arg(stored, QString::fromLatin1(DisplayKey(id).key));
+        return ToQColor(StringToColor(QString::fromLatin1(DisplayKey(id).screenDefault)));
+    }
+}
+
+void TFrmMain::ApplyTitle(TDrawLabel *label, const QString &text, const QString &family, int points,
+                          const QColor &color)
+{
+    label->setText(text);
+    QFont font(family);
+    font.setPointSize(points);
+    font.setBold(true);
+    label->setTextFont(font);
+    label->setTextColor(color);
+}
+
 void TFrmMain::InitSetting()
 {
     const int screenWidth = screen() ? screen()->geometry().width() : width();
+    QStringList problems;
+
+    FSession->SetNotAllowRepeat(ReadIniBool(IniSettings::MainSection(), QString::fromLatin1(KeyNotAllowRepeat),
+                                            NotAllowRepeatDefault, IniSettings::File()));
 
     FBackgroundPic = ReadScreenSetting(K::BackgroundPic);
     const QString background = FDir + QString::fromUtf8(DataFolder::BackgroundPicDir) + FBackgroundPic;
-    if (QFileInfo(background).isFile())
-        imgBg->setPicture(LoadPicture(background));
+    if (QFileInfo(background).isFile()) {
+        try {
+            imgBg->setPicture(LoadPicture(background));
+        } catch (const std::exception &e) {
+            problems << QString::fromUtf8(e.what()) + QStringLiteral("，已使用默认背景。");
+            imgBg->setPicture(QPixmap(QStringLiteral(":/images/background.jpg")));
+        }
+    }
 
     FMainTitle = ReadScreenSetting(K::MainTitle);
     FMainTitleTop = ReadScreenNumber(K::MainTitleTop);
@@ -54,8 +77,8 @@ void TFrmMain::InitSetting()
     FMainTitleFont = ReadScreenSetting(K::MainTitleFont);
     FMainTitleFontSize = ReadScreenNumber(K::MainTitleFontSize);
     FMainTitleFontColor = ReadScreenSetting(K::MainTitleFontColor);
-    ApplyTitle(lblMainTitle, FMainTitle, FMainTitleFont, FMainTitleFontSize, DefaultPoints(K::MainTitleFontSize),
-               FMainTitleFontColor, true);
+    ApplyTitle(lblMainTitle, FMainTitle, FMainTitleFont, Points(FMainTitleFontSize, K::MainTitleFontSize),
+               SettingColor(K::MainTitleFontColor, FMainTitleFontColor, problems));
     lblMainTitle->move(TitleLeft(screenWidth, lblMainTitle->width(), FMainTitleLeft, FMainTitleRight),
                        TitleTop(FMainTitleTop, 65, FMainTitleBottom));
     lblMainTitle->show();
@@ -68,8 +91,8 @@ void TFrmMain::InitSetting()
     FSubTitleBottom = ReadScreenNumber(K::SubTitleBottom);
     FSubTitleLeft = ReadScreenNumber(K::SubTitleLeft);
     FSubTitleRight = ReadScreenNumber(K::SubTitleRight);
-    ApplyTitle(lblSubTitle, FSubTitle, FSubTitleFont, FSubTitleFontSize, DefaultPoints(K::SubTitleFontSize),
-               FSubTitleFontColor, true);
+    ApplyTitle(lblSubTitle, FSubTitle, FSubTitleFont, Points(FSubTitleFontSize, K::SubTitleFontSize),
+               SettingColor(K::SubTitleFontColor, FSubTitleFontColor, problems));
     lblSubTitle->move(TitleLeft(screenWidth, lblSubTitle->width(), FSubTitleLeft, FSubTitleRight),
                       TitleTop(FSubTitleTop, 123, FSubTitleBottom));
     lblSubTitle->show();
@@ -78,12 +101,20 @@ void TFrmMain::InitSetting()
     FLuckyFontSize = ReadScreenNumber(K::LuckyFontSize);
     FLuckyFontColor = ReadScreenSetting(K::LuckyFontColor);
     QFont luckyFont(FLuckyFont);
-    luckyFont.setPointSize(FLuckyFontSize > 0 ? FLuckyFontSize : DefaultPoints(K::LuckyFontSize));
+    luckyFont.setPointSize(Points(FLuckyFontSize, K::LuckyFontSize));
     lblLucky->setTextFont(luckyFont);
-    lblLucky->setTextColor(ToQColor(StringToColor(FLuckyFontColor)));
+    lblLucky->setTextColor(SettingColor(K::LuckyFontColor, FLuckyFontColor, problems));
     lblLucky->move(CentredLeftRoundedUp(screenWidth, lblLucky->width()), lblLucky->y());
     lblLucky->show();
 
-    FSession->SetNotAllowRepeat(ReadIniBool(IniSettings::MainSection(), QString::fromLatin1(KeyNotAllowRepeat),
-                                            NotAllowRepeatDefault, IniSettings::File()));
+    // Reported once each while the program runs: the settings dialog applies the settings at every change.
+    QStringList fresh;
+    for (const QString &problem : std::as_const(problems)) {
+        if (!FSettingsReported.contains(problem)) {
+            FSettingsReported.insert(problem);
+            fresh << problem;
+        }
+    }
+    if (!fresh.isEmpty())
+        ShowError(fresh.join(QLatin1Char('\r')));
 }

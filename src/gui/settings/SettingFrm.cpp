@@ -385,7 +385,17 @@ void TfrmSetting::FormShow()
 
 void TfrmSetting::LoadBackgroundPicList()
 {
-    LoadFileList(DataFolder::ProgramDir() + QString::fromUtf8(DataFolder::BackgroundPicDir), cbbBackgroundPicList);
+    const QString folder = DataFolder::ProgramDir() + QString::fromUtf8(DataFolder::BackgroundPicDir);
+    LoadFileList(folder, cbbBackgroundPicList);
+    // Only pictures the draw screen can show are offered: a file no reader takes would leave the screen
+    // without its background.
+    for (int i = cbbBackgroundPicList->count() - 1; i >= 0; --i) {
+        try {
+            LoadPicture(folder + cbbBackgroundPicList->itemText(i));
+        } catch (const std::exception &) {
+            cbbBackgroundPicList->removeItem(i);
+        }
+    }
     cbbBackgroundPicList->setCurrentIndex(-1);
 }
 

@@ -174,7 +174,13 @@ QPixmap LoadPicture(const QString &path)
         throw std::runtime_error(QStringLiteral("无法显示图片 %1：不支持这种图片格式").arg(path).toStdString());
     QImageReader reader(path, format);
     reader.setDecideFormatFromContent(false);
-    const QImage image = reader.read();
+    QImage image = reader.read();
+    if (image.isNull()) {
+        // A picture saved under another extension (a PNG named .jpg): read by its content.
+        QImageReader byContent(path);
+        byContent.setDecideFormatFromContent(true);
+        image = byContent.read();
+    }
     if (image.isNull())
         throw std::runtime_error(QStringLiteral("无法显示图片 %1：%2").arg(path, reader.errorString()).toStdString());
     return QPixmap::fromImage(image);

@@ -166,7 +166,7 @@ private Q_SLOTS:
         QVERIFY(frm.NotAllowRepeat());
     }
 
-    void settingsMoveTheTitlesAndABadColourStopsTheRest()
+    void settingsMoveTheTitlesAndABadValueFallsBackAlone()
     {
         for (const auto &[key, value] : std::vector<std::pair<QString, QString>>{{"MainTitle", "年会"},
                                                                                  {"MainTitleLeft", "100"},
@@ -185,27 +185,45 @@ private Q_SLOTS:
         QCOMPARE(Find<TDrawLabel>(frm, "lblSubTitle")->textColor(), QColor(0xFF, 0x80, 0x00));
         QVERIFY(!frm.NotAllowRepeat());
 
+        // A colour that is no colour, a size no screen can show: each falls back alone, the rest applies,
+        // and the problem is told once in Chinese however often the settings are applied.
         QVERIFY(WriteIniString("Main", "MainTitleFontColor", "notacolour", Ini));
         QVERIFY(WriteIniString("Main", "SubTitle", "新副标题", Ini));
+        QVERIFY(WriteIniString("Main", "LuckyFontSize", "100000", Ini));
+        QVERIFY(WriteIniString("Main", "NotAllowRepeat", "1", Ini));
         DialogSeam::ClearShown();
         RunGuarded([&] { frm.InitSetting(); });
-        QCOMPARE(ErrorsShown(), QStringList{"'notacolour' is not a valid integer value"});
-        QCOMPARE(Find<TDrawLabel>(frm, "lblSubTitle")->text(), QString("抽奖仪式")); // the later steps did not run
+        QCOMPARE(ErrorsShown(), QStringList{"“notacolour”不是可用的颜色（MainTitleFontColor），已使用默认颜色。"});
+        QCOMPARE(Find<TDrawLabel>(frm, "lblMainTitle")->textColor(), QColor(Qt::white));
+        QCOMPARE(Find<TDrawLabel>(frm, "lblSubTitle")->text(), QString("新副标题"));
+        QCOMPARE(Find<TDrawLabel>(frm, "lblLucky")->font().pointSize(), 400);
+        QVERIFY(frm.NotAllowRepeat());
+        RunGuarded([&] { frm.InitSetting(); });
+        QCOMPARE(ErrorsShown().size(), 1);
     }
 
-    void backgroundThatIsNoPictureFailsAndKeepsTheScreen()
+    // A background that is no picture is told once and replaced by the built-in one; the titles and the
+    // names are applied all the same. A PNG saved as .jpg is read by its content.
+    void backgroundThatIsNoPictureFallsBackAndHidesNothing()
     {
         QFile file(FDir->path() + "/Data/背景图片/bg.jpg");
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("not a picture");
         file.close();
         QVERIFY(WriteIniString("Main", "BackgroundPic", "bg.jpg", Ini));
-        QVERIFY(WriteIniString("Main", "MainTitle", "不会显示", Ini));
+        QVERIFY(WriteIniString("Main", "MainTitle", "照样显示", Ini));
         TFrmMain &frm = Frm();
         QCOMPARE(ErrorsShown().size(), 1);
         QVERIFY(ErrorsShown()[0].contains("bg.jpg"));
-        QVERIFY(Find<TDrawImage>(frm, "imgBg")->hasPicture()); // the built-in picture stays
-        QCOMPARE(Find<TDrawLabel>(frm, "lblMainTitle")->text(), QString());
+        QVERIFY(Find<TDrawImage>(frm, "imgBg")->hasPicture()); // the built-in picture
+        QCOMPARE(Find<TDrawLabel>(frm, "lblMainTitle")->text(), QString("照样显示"));
+        QVERIFY(Find<TDrawLabel>(frm, "lblSubTitle")->isVisible());
+
+        QImage png(8, 6, QImage::Format_RGB32);
+        png.fill(Qt::blue);
+        QVERIFY(png.save(FDir->path() + "/Data/背景图片/bg.jpg", "PNG"));
+        RunGuarded([&] { frm.InitSetting(); });
+        QCOMPARE(ErrorsShown().size(), 1);
     }
 
     void wholeDrawingOfTenByFour()

@@ -469,27 +469,18 @@ private Q_SLOTS:
         QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
     }
 
-    void aBackgroundThatIsNoPictureShowsTheTwoLineError()
+    // Only pictures the draw screen can show are offered: a file no reader takes never becomes the
+    // background.
+    void aBackgroundThatIsNoPictureIsNotOffered()
     {
         MakeFile("Data/背景图片/bad.jpg", "not a picture");
+        MakeFile("Data/背景图片/舞台.webp", "RIFF....WEBPVP8 ");
+        MakePicture("good.png");
         TfrmSetting &dlg = Open();
-        QTest::mouseClick(Find<QPushButton>(dlg, "btnSave"), Qt::LeftButton);
-        const QString previousMsg = Find<QLabel>(dlg, "lblMsg")->text();
-        QVERIFY(!previousMsg.isEmpty());
-
-        Choose(Find<QComboBox>(dlg, "cbbBackgroundPicList"), "bad.jpg");
-        Find<QLineEdit>(dlg, "edtSubTitle")->setText("不会显示");
-        const QStringList errors = DialogSeam::ShownTexts(DialogSeam::TKind::Error);
-        QCOMPARE(errors.size(), 2); // the choice, then the change
-        const QString prefix = "异常类名 Exception class：std::runtime_error\r异常信息 Exception Information：";
-        QVERIFY2(errors[1].startsWith(prefix), qPrintable(errors[1]));
-        QVERIFY(errors[1].mid(prefix.size()).contains("bad.jpg"));
-        QCOMPARE(errors[1].count('\r'), 1);
-        // The keys are written, but the screen keeps what it showed and the message its text.
-        QCOMPARE(Stored("BackgroundPic"), QString("bad.jpg"));
-        QCOMPARE(Stored("SubTitle"), QString("不会显示"));
-        QCOMPARE(Find<TDrawLabel>(Frm(), "lblSubTitle")->text(), QString("抽奖仪式"));
-        QCOMPARE(Find<QLabel>(dlg, "lblMsg")->text(), previousMsg);
+        auto *list = Find<QComboBox>(dlg, "cbbBackgroundPicList");
+        QCOMPARE(list->findText("bad.jpg"), -1);
+        QCOMPARE(list->findText("舞台.webp"), -1);
+        QVERIFY(list->findText("good.png") >= 0);
     }
 
     // --- A settings file that cannot be written ----------------------------------------------------
@@ -577,9 +568,12 @@ private Q_SLOTS:
     {
         QVERIFY(WriteIniString("Main", "MainTitleFontColor", "金色", Ini));
         QVERIFY(WriteIniString("Main", "SubTitle", "副标题", Ini));
-        TFrmMain &frm = Frm(); // its start fails at that colour: the sub-title is not applied
-        QCOMPARE(Find<TDrawLabel>(frm, "lblSubTitle")->text(), QString());
+        TFrmMain &frm = Frm(); // that colour falls back to the default alone: the sub-title applies
+        QCOMPARE(Find<TDrawLabel>(frm, "lblSubTitle")->text(), QString("副标题"));
         const QColor shown = Find<TDrawLabel>(frm, "lblMainTitle")->textColor();
+        QCOMPARE(shown, QColor(Qt::white));
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error).size(), 1);
+        DialogSeam::ClearShown();
 
         TfrmSetting &dlg = Open();
         QCOMPARE(Find<TColorBox>(dlg, "clrbxMainTitleFontColor")->currentIndex(), -1);
