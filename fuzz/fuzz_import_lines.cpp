@@ -25,24 +25,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = FuzzText(data, size);
     const QStringList lines = SplitLines(text);
     for (const QString &line : lines) {
-        FUZZ_CHECK(!line.contains('\n') && !line.contains('\r'));
-        const QString trimmed = Trim(line);
-        FUZZ_CHECK(Trim(trimmed) == trimmed);
-        FUZZ_CHECK(trimmed.isEmpty() || (trimmed.front().unicode() > 32 && trimmed.back().unicode() > 32));
+        for (const char16_t brk : {u'\n', u'\r', u'\v', u'\f', u'\u0085', u'\u2028', u'\u2029'})
+            FUZZ_CHECK(!line.contains(QChar(brk)));
+        const QString trimmed = TrimName(line);
+        FUZZ_CHECK(TrimName(trimmed) == trimmed);
+        FUZZ_CHECK(trimmed.isEmpty() || (!trimmed.front().isSpace() && trimmed.front().unicode() > 32 &&
+                                         !trimmed.back().isSpace() && trimmed.back().unicode() > 32));
         FUZZ_CHECK(line.contains(trimmed));
     }
     if (!text.isEmpty() && !text.endsWith('\n') && !text.endsWith('\r'))
         FUZZ_CHECK(!lines.isEmpty());
 
-    // Lines no statement can hold fail alone and count nowhere.
-    int unstorable = 0;
-    for (const QString &line : lines)
-        unstorable += !Trim(line).isEmpty() && !IsStorableText(Trim(line));
+    // Every line is counted once: saved, repeated, empty, or holding what no statement can hold.
     TImportCounts counts;
     ImportLines(lines, counts, [] {});
-    FUZZ_CHECK(counts.Saved + counts.Repeated + counts.Empty + unstorable == lines.size());
+    FUZZ_CHECK(counts.Saved + counts.Repeated + counts.Empty + counts.Unstorable + counts.Lost == lines.size());
     for (const QString &line : lines) {
-        const QString trimmed = Trim(line);
+        const QString trimmed = TrimName(line);
         if (!trimmed.isEmpty() && IsStorableText(trimmed))
             FUZZ_CHECK(NameExists(trimmed));
     }

@@ -43,7 +43,8 @@ std::vector<int> SortGridRows(std::vector<TGridData> &rows, int column, bool des
 // with ASCII letters compared regardless of case; -1 when none does. An empty fuzzy text matches nothing.
 int FindGridText(const std::vector<TGridData> &rows, int column, const QString &text, bool fuzzy);
 
-// One line of the text export: every cell followed by a TAB, then CR LF. Nothing is quoted.
+// One line of the text export: every cell followed by a TAB, then CR LF. Nothing is quoted; a TAB or a
+// line break inside a cell is written as a blank, so every row keeps its columns.
 QString ExportLine(const QStringList &cells);
 // The export's bytes: every GBK character exactly as code page 936 writes it, every other character in
 // GB18030 (which extends code page 936) instead of losing it. No byte-order mark.

@@ -15,8 +15,10 @@ QStringList SplitLines(const QString &text)
     qsizetype begin = 0;
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
+        // Every line break Unicode knows ends a line: a list typed with Shift+Enter in a word processor
+        // pastes with VT or U+2028 between its names.
         const char16_t c = text[i].unicode();
-        if (c != u'\r' && c != u'\n' && c != u'\u2029')
+        if (c != u'\r' && c != u'\n' && c != u'\v' && c != u'\f' && c != u'\u0085' && c != u'\u2028' && c != u'\u2029')
             continue;
         lines << text.mid(begin, i - begin);
         if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
@@ -26,6 +28,35 @@ QStringList SplitLines(const QString &text)
     if (begin < size)
         lines << text.mid(begin);
     return lines;
+}
+
+namespace {
+
+// Blank to the eye: white space of any kind (the full-width blank, NBSP), control characters and the
+// zero-width characters.
+bool Invisible(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u <= u' ' || c.isSpace() || u == 0x200B || u == 0x200C || u == 0x200D || u == 0x2060 || u == 0xFEFF;
+}
+
+} // namespace
+
+QString TrimName(const QString &line)
+{
+    qsizetype begin = 0, end = line.size();
+    while (begin < end && Invisible(line[begin]))
+        ++begin;
+    while (end > begin && Invisible(line[end - 1]))
+        --end;
+    return line.mid(begin, end - begin);
+}
+
+QString UnstorableLinesText(int lines)
+{
+    return lines > 0
+               ? QStringLiteral("有 %1 行含有无法保存的字符（文件可能是 UTF-16 编码），这些行没有导入。").arg(lines)
+               : QString();
 }
 
 int LineCountOfBlocks(int blockCount, bool lastBlockEmpty)
@@ -112,13 +143,13 @@ void ImportLines(const QStringList &lines, TImportCounts &counts, const std::fun
     for (const QString &line : lines) {
         if (live)
             live();
-        const QString name = Trim(line);
+        const QString name = TrimName(line);
         if (name.isEmpty()) {
             ++counts.Empty;
         } else if (!IsStorableText(name)) {
-            // A line no statement can hold (a NUL from a binary paste) would fail the duplicate query and
-            // end the whole import; it fails as its insert instead, which shows why, and counts nowhere.
-            InsertName(name);
+            // A line no statement can hold (a NUL from a pasted UTF-16 file) is counted, and the lines are
+            // told about together after the run, not one box each.
+            ++counts.Unstorable;
         } else if (NameExists(name)) {
             ++counts.Repeated;
         } else if (InsertName(name)) {

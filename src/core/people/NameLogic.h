@@ -60,8 +60,15 @@ struct TImportCounts {
     int Saved = 0;
     int Repeated = 0;
     int Empty = 0;
-    int Lost = 0; // counted as saved, then not saved after all (a commit that failed): no longer in Saved
+    int Lost = 0;       // counted as saved, then not saved after all (a commit that failed): no longer in Saved
+    int Unstorable = 0; // lines holding a character no statement can hold (NUL, a broken surrogate)
 };
+
+// A pasted line as a name: white space of every kind, control and zero-width characters removed at both
+// ends; a line of nothing else becomes empty.
+QString TrimName(const QString &line);
+// The one box after a run with lines that could not be stored; empty when there were none.
+QString UnstorableLinesText(int lines);
 
 // Stores every trimmed line that is not stored yet, in one batch. Each line is stored before the next
 // one is checked, so later copies of a line count as repeated. `live` runs before each line. The

@@ -255,8 +255,8 @@ void SetValue(IniText &ini, const QString &sectionName, const QString &keyName, 
     }
     std::vector<Line> added;
     if (place.sectionLastLine < 0)
-        added.push_back({'[' + sectionName + ']', ini.eol});
-    added.push_back({keyName + '=' + value, ini.eol});
+        added.push_back({'[' + sectionName + ']', ini.eol, QByteArray()});
+    added.push_back({keyName + '=' + value, ini.eol, QByteArray()});
     const qsizetype after = place.sectionLastLine >= 0 ? place.sectionLastLine : qsizetype(lines.size()) - 1;
     if (after >= 0 && lines[after].eol.isEmpty()) {
         lines[after].eol = ini.eol;

@@ -152,6 +152,8 @@ void TfrmNameImport::btnImportClick()
     ShowCounts();
     if (const QString lost = ImportLostText(FCounts.Lost); !lost.isEmpty())
         ShowError(lost);
+    if (const QString unstorable = UnstorableLinesText(FCounts.Unstorable); !unstorable.isEmpty())
+        ShowError(unstorable);
 
     Q_EMIT namesStored();
 }

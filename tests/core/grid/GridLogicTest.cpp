@@ -124,6 +124,9 @@ TEST(GridLogic, ExportLineAndBytes)
 {
     EXPECT_EQ(ExportLine({"序号", "名字", ""}), QString("序号\t名字\t\t\r\n"));
     EXPECT_EQ(ExportLine({}), QString("\r\n"));
+    // Two spreadsheet columns pasted as one name keep the row's columns in the export.
+    EXPECT_EQ(ExportLine({"1", "张三\t研发部", "一等奖"}), QString("1\t张三 研发部\t一等奖\t\r\n"));
+    EXPECT_EQ(ExportLine({QString("a\r\nb") + QChar(0x2028) + "c"}), QString("a  b c\t\r\n"));
     // GBK characters as code page 936 writes them; a character outside GBK is kept, not made "?".
     EXPECT_EQ(EncodeExportText("张三A"), QByteArray("\xD5\xC5\xC8\xFD"
                                                     "A"));

@@ -73,7 +73,10 @@ TEST(NameLogicText, SplitsLinesAtEveryKindOfBreakWithoutAnExtraLineAtTheEnd)
         {"A\r\n\r\nB", {"A", "", "B"}},
         {"A\n\rB", {"A", "", "B"}}, // LF CR is two breaks, CR LF one
         {QString("A") + QChar(0x2029) + "B" + QChar(0x2029), {"A", "B"}},
-        {QString("A") + QChar(0x2028) + "B", {QString("A") + QChar(0x2028) + "B"}}, // a soft break inside a line
+        // Every line break Unicode knows: VT, FF, NEL and U+2028 too (a list typed with Shift+Enter).
+        {QString("张三\v李四\v王五\n赵六") + QChar(0x2028) + "钱七\n孙八",
+         {"张三", "李四", "王五", "赵六", "钱七", "孙八"}},
+        {QString("A\fB") + QChar(0x85) + "C", {"A", "B", "C"}},
         {" a \t\n\t", {" a \t", "\t"}},
     };
     for (const Case &c : cases)
@@ -179,11 +182,16 @@ TEST_F(NameLogicStore, ImportCountsSavedRepeatedAndEmptyLines)
     const Case cases[] = {
         {"repeats inside the paste", {}, {"A", "", " a ", "A"}, {1, 2, 1}, {"A"}},
         {"blanks and tabs are empty", {}, {" \t ", "\t"}, {0, 0, 2}, {}},
-        {"inner blanks and ideographic spaces stay",
+        {"inner blanks stay, blanks of every kind at the ends go",
          {},
-         {" 张   三 ", QString(QChar(0x3000)) + "李四"},
+         {" 张   三 ", QString(QChar(0x3000)) + "李四" + QChar(0x200B)},
          {2, 0, 0},
-         {"张   三", QString(QChar(0x3000)) + "李四"}},
+         {"张   三", "李四"}},
+        {"lines of blanks of every kind are empty",
+         {},
+         {QString(QChar(0x3000)), QString(QChar(0xA0)) + QChar(0x200B), QString(QChar(0xFEFF))},
+         {0, 0, 3},
+         {}},
         {"a quote is stored once", {}, {"A'B", "a'b"}, {1, 1, 0}, {"A'B"}},
         {"already stored, ASCII case ignored",
          {"Tom", "张三"},
@@ -222,13 +230,14 @@ TEST_F(NameLogicStore, AFailedInsertCountsNowhereAndTheImportGoesOn)
 TEST_F(NameLogicStore, ALineNoStatementCanHoldFailsAloneAndTheImportGoesOn)
 {
     // A NUL inside a line (a paste from a binary file) or a broken surrogate cannot be stored.
+    // They are counted and told about together after the run, never one box each.
     TImportCounts counts;
     ImportLines({"a", QString("x") + QChar(0) + "y", QString("z") + QChar(0xD800), "b"}, counts, nullptr);
     EXPECT_EQ(Of(counts), (TCounts{2, 0, 0}));
+    EXPECT_EQ(counts.Unstorable, 2);
     EXPECT_EQ(Titles(), QStringList({"a", "b"}));
-    ASSERT_EQ(FShownErrors.size(), 2);
-    EXPECT_TRUE(FShownErrors[0].contains("NUL"));
-    EXPECT_TRUE(FShownErrors[1].contains("surrogate"));
+    EXPECT_TRUE(FShownErrors.isEmpty());
+    EXPECT_EQ(UnstorableLinesText(2), QString("有 2 行含有无法保存的字符（文件可能是 UTF-16 编码），这些行没有导入。"));
 
     // In the generator the prefix decides for every number: one message, nothing stored.
     FShownErrors.clear();

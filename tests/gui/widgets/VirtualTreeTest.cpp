@@ -257,7 +257,7 @@ private Q_SLOTS:
             QByteArray("\xD6\xD0\xBD\xB1\xBD\xB1\xCF\xEE\t\r\n") // 中奖奖项
             + QByteArray("1\t\xD5\xC5\xC8\xFD\t\xD2\xBB\xB5\xC8\xBD\xB1\t\r\n") +
             QByteArray("2\tA\x95\x32\x82\x36"
-                       "B\t\x94\x39\xFC\x36\t\t\r\n");
+                       "B \x94\x39\xFC\x36\t\t\r\n"); // the TAB inside the name is written as a blank
         QCOMPARE(file.readAll(), expected);
         file.close();
 
