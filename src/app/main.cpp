@@ -3,6 +3,7 @@
 
 #include "core/common/DataFolder.h"
 #include "core/data/SqliteHelper.h"
+#include "core/settings/SettingLogic.h"
 #include "gui/draw/CuePlayer.h"
 #include "gui/draw/MainFrm.h"
 #include "gui/people/CreateNumFrm.h"
@@ -43,6 +44,7 @@ int main(int argc, char *argv[])
     // operation on it shows its own error.
     if (const QString problem = ProvisionDataFolder(); !problem.isEmpty())
         ShowError(problem);
+    ProvisionPrizeSort();
 
     // Each window is owned by the one it opens over, so the window manager keeps it in front of that one
     // (the draw screen at full screen included) and returns there when it closes: the lists and the

@@ -5,6 +5,7 @@
 #include "core/data/SqliteHelper.h"
 #include "core/settings/IniHelper.h"
 #include "core/settings/SettingKeys.h"
+#include "core/settings/SettingLogic.h"
 
 using S = QString;
 
@@ -44,8 +45,7 @@ bool TDrawSession::PrepareNextPrize()
     // A new plan: no name of an earlier tick can be recorded any more, whatever left or abandoned it.
     FNameList_Preview.clear();
     FNameIds_Preview.clear();
-    FPrizeSort = ReadIniString(IniSettings::MainSection(), S::fromLatin1(KeyPrizeSort),
-                               S::fromLatin1(PrizeSortScreenDefault), IniSettings::File());
+    FPrizeSort = ReadPrizeSort(PrizeSortScreenDefault);
     const auto prize = QueryTable(SqlText({S(" select * "), S(" from vb_Prize_HadNum "), S(" where AllNum > HadNum "),
                                            S(" order by Sort ") + FPrizeSort, S(" limit 1 ")}));
     if (prize->Eof()) {

@@ -78,6 +78,7 @@ inline constexpr const char *PrizeSortAsc = "asc";
 inline constexpr const char *PrizeSortDesc = "desc";
 inline constexpr const char *PrizeSortScreenDefault = PrizeSortAsc;
 inline constexpr const char *PrizeSortWindowDefault = PrizeSortDesc;
+// A new program folder's settings file gets "asc", so the window and the draw agree from the start.
 
 // A participant wins at most once.
 inline constexpr const char *KeyNotAllowRepeat = "NotAllowRepeat";

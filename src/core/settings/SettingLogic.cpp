@@ -34,6 +34,24 @@ QString ReadDialogSetting(TDisplayKeyId id)
                          IniSettings::File());
 }
 
+QString ReadPrizeSort(const char *missingDefault)
+{
+    const QString stored = ReadIniString(IniSettings::MainSection(), QString::fromLatin1(KeyPrizeSort),
+                                         QString::fromLatin1(missingDefault), IniSettings::File());
+    return stored.trimmed().toLower() == QLatin1String(PrizeSortDesc) ? QString::fromLatin1(PrizeSortDesc)
+                                                                      : QString::fromLatin1(PrizeSortAsc);
+}
+
+void ProvisionPrizeSort()
+{
+    // A text no file can hold as a value tells a missing key from an empty one.
+    const QString missing = QStringLiteral("\n");
+    if (ReadIniString(IniSettings::MainSection(), QString::fromLatin1(KeyPrizeSort), missing, IniSettings::File()) ==
+        missing)
+        WriteIniString(IniSettings::MainSection(), QString::fromLatin1(KeyPrizeSort), QString::fromLatin1(PrizeSortAsc),
+                       IniSettings::File());
+}
+
 qint64 GetPicSizeKB(const QString &fileName)
 {
     const QString path = DataFolder::ProgramDir() + QString::fromUtf8(DataFolder::BackgroundPicDir) + fileName;

@@ -20,6 +20,13 @@ int ReadScreenNumber(TDisplayKeyId id);
 // A display key's stored text, or the settings dialog's default while it is missing.
 QString ReadDialogSetting(TDisplayKeyId id);
 
+// The drawing order as stored ("asc" or "desc", blanks and letter case aside), or "desc" for the prize
+// window and "asc" for the draw while the key is missing; any other text counts as "asc". Never anything
+// else, so a stored text never enters a statement.
+QString ReadPrizeSort(const char *missingDefault);
+// Writes PrizeSort=asc when the settings file has no such key (a new program folder).
+void ProvisionPrizeSort();
+
 // Background pictures above this many kilobytes are refused: they cost the draw screen too much memory.
 inline constexpr qint64 MaxBackgroundKB = 200;
 inline const QString BackgroundTooLargeText = QStringLiteral("背景图片不能大于 200 KB！");

@@ -4,6 +4,7 @@
 #include "core/data/SqliteHelper.h"
 #include "core/settings/IniHelper.h"
 #include "core/settings/SettingKeys.h"
+#include "core/settings/SettingLogic.h"
 #include "gui/prizes/PrizeEditFrm.h"
 #include "gui/widgets/BaseHelper.h"
 #include "gui/widgets/FormHelper.h"
@@ -266,9 +267,7 @@ void TFrmPrize::LoadOptions()
     const QString section = IniSettings::MainSection();
     const QString file = IniSettings::File();
     // Selecting from the program stores nothing: a missing key stays missing until the operator picks.
-    const QString sort =
-        ReadIniString(section, QString::fromLatin1(KeyPrizeSort), QString::fromLatin1(PrizeSortWindowDefault), file);
-    cbbPrizeSort->setCurrentIndex(sort.toLower() == SortDesc ? 0 : 1);
+    cbbPrizeSort->setCurrentIndex(ReadPrizeSort(PrizeSortWindowDefault) == SortDesc ? 0 : 1);
     chkNotAllowRepeat->setChecked(
         ReadIniBool(section, QString::fromLatin1(KeyNotAllowRepeat), NotAllowRepeatDefault, file));
     chkHidePrizeNameAndPic->setChecked(

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QSaveFile>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -472,20 +473,21 @@ void ExportToTxt(const TVirtualTreeAdapter &grid, const QString &fileName)
     const QString path = AskSaveFileName(QStringLiteral("txt文件(*.txt)"), QStringLiteral("txt"), fileName);
     if (path.isEmpty())
         return;
-    if (QFileInfo::exists(path)) {
-        if (!ShowConfirm(QStringLiteral("该文件已经存在，要覆盖吗？")))
-            return;
-        if (!QFile::remove(path))
-            throw EInOutError(QStringLiteral("不能覆盖文件“%1”").arg(path));
-    }
+    if (QFileInfo::exists(path) && !ShowConfirm(QStringLiteral("该文件已经存在，要覆盖吗？")))
+        return;
 
-    QFile file(path);
+    // Written to a side file that replaces the old one only once it is complete: a full disk or a pulled
+    // memory stick leaves the previous export as it was.
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw EInOutError(QStringLiteral("不能创建文件“%1”：%2").arg(path, file.errorString()));
     QByteArray buffer = EncodeExportText(ExportLine(grid.VisibleCaptions()));
     auto flush = [&] {
-        if (file.write(buffer) != buffer.size())
-            throw EInOutError(QStringLiteral("不能写入文件“%1”：%2").arg(path, file.errorString()));
+        if (file.write(buffer) != buffer.size()) {
+            const QString error = file.errorString();
+            file.cancelWriting();
+            throw EInOutError(QStringLiteral("不能写入文件“%1”：%2，原来的文件没有改变").arg(path, error));
+        }
         buffer.clear();
     };
     for (int row = 0; row < grid.GetRowCount(); ++row) {
@@ -494,8 +496,8 @@ void ExportToTxt(const TVirtualTreeAdapter &grid, const QString &fileName)
             flush();
     }
     flush();
-    if (!file.flush())
-        throw EInOutError(QStringLiteral("不能写入文件“%1”：%2").arg(path, file.errorString()));
+    if (!file.commit())
+        throw EInOutError(QStringLiteral("不能写入文件“%1”：%2，原来的文件没有改变").arg(path, file.errorString()));
 }
 
 #include "uVirtualTreeHelper.moc"

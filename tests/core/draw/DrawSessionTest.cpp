@@ -6,6 +6,10 @@
 
 #include "core/data/LuckyHelper.h"
 #include "core/draw/DrawSession.h"
+#include "core/settings/IniHelper.h"
+#include "core/settings/SettingLogic.h"
+
+#include <QFile>
 
 #include <algorithm>
 
@@ -192,4 +196,34 @@ TEST_F(DrawSessionOnTheNight, WhileNamesRollChangesAreRefused)
     EXPECT_TRUE(TDrawSession::RollingRefusal("2").isEmpty());
     EXPECT_TRUE(FSession.RecordStop());
     EXPECT_TRUE(TDrawSession::RollingRefusal().isEmpty());
+}
+
+// The drawing order as stored: blanks and letter case aside; anything else draws from the top and never
+// reaches a statement. A new folder's file gets "asc", a stored order is kept.
+TEST_F(DrawSessionTest, TheDrawingOrderIsReadSafely)
+{
+    struct Case {
+        const char *stored;
+        const char *first;
+    };
+    const Case cases[] = {{"desc", "二等奖"},
+                          {" DESC ", "二等奖"},
+                          {"asc", "一等奖"},
+                          {"ASC", "一等奖"},
+                          {"desc; drop table tb_Name", "一等奖"},
+                          {"", "一等奖"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_TRUE(WriteIniString("Main", "PrizeSort", QString::fromUtf8(c.stored), "Data/Config.ini"));
+        ASSERT_TRUE(FSession.PrepareNextPrize());
+        EXPECT_EQ(FSession.Title(), QString::fromUtf8(c.first));
+    }
+    EXPECT_TRUE(FShownErrors.isEmpty());
+
+    ASSERT_TRUE(QFile::remove(Dir() + "Data/Config.ini"));
+    ProvisionPrizeSort();
+    EXPECT_EQ(ReadIniString("Main", "PrizeSort", "?", "Data/Config.ini"), "asc");
+    ASSERT_TRUE(WriteIniString("Main", "PrizeSort", "desc", "Data/Config.ini"));
+    ProvisionPrizeSort();
+    EXPECT_EQ(ReadIniString("Main", "PrizeSort", "?", "Data/Config.ini"), "desc");
 }

@@ -725,6 +725,30 @@ private Q_SLOTS:
         QCOMPARE(nameOf("lblLucky").split('\n'), frm.NameListPreview());
     }
 
+    // Nicknames from chat apps carry emoji: they show in colour, not as empty boxes in the names' colour.
+    void anEmojiInANameShowsInColour()
+    {
+        AddPrize("一等奖", 1, 1, 1);
+        QVERIFY(InsertName("🎉"));
+        TFrmMain &frm = Frm();
+        Space();
+        Space();
+        frm.tmrPreviewTimer();
+        auto *lucky = Find<TDrawLabel>(frm, "lblLucky");
+        QCOMPARE(lucky->text(), QString("🎉\r\n"));
+        const QImage shot = lucky->grab().toImage();
+        const int yellowHue = QColor(Qt::yellow).hue();
+        int coloured = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.alpha() > 200 && c.hsvSaturation() > 120 && c.hue() >= 0 && std::abs(c.hue() - yellowHue) > 40)
+                    ++coloured;
+            }
+        }
+        QVERIFY2(coloured > 20, qPrintable(QStringLiteral("%1 coloured pixels").arg(coloured)));
+    }
+
     void escapeSwitchesFullScreenInEveryState()
     {
         AddPrize("一等奖", 2, 1, 1);

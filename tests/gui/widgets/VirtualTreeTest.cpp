@@ -12,6 +12,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <memory>
 
 class VirtualTreeTest : public QObject {
@@ -311,6 +316,45 @@ private Q_SLOTS:
             raised = QString::fromUtf8(e.what()).contains("x.txt");
         }
         QVERIFY(raised);
+    }
+
+    // A disk that fills up during the export (here: the process may write only 4 KB) leaves the previous
+    // export as it was, and says so.
+    void anExportOntoAFullDiskKeepsTheOldFile()
+    {
+        QList<QStringList> rows;
+        for (int i = 0; i < 3000; ++i)
+            rows << QStringList{QString::number(i), QString::number(i), QStringLiteral("参选人%1").arg(i), ""};
+        Fill(rows);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("名单.txt");
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the previous export\r\n");
+        old.close();
+
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            DialogSeam::SetNextFileName(path);
+            DialogSeam::SetNextAnswer(true); // overwrite
+            bool said = false;
+            try {
+                ExportToTxt(*FGrid, "x");
+            } catch (const EInOutError &e) {
+                said = QString::fromUtf8(e.what()).contains("原来的文件没有改变");
+            }
+            ::_exit(said ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("the previous export\r\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"名单.txt"}); // no side file left
     }
 };
 
