@@ -162,7 +162,18 @@ void ImportLines(const QStringList &lines, TImportCounts &counts, const std::fun
     counts.Lost += lost;
 }
 
-void GenerateNumbers(const TNumberRun &run, TNumberCounts &counts, const std::function<void()> &live)
+QString LargeRunQuestion(qint64 numbers)
+{
+    return QStringLiteral("将生成 %1 个号码，确定吗？").arg(numbers);
+}
+
+QString StoppedRunText(int saved)
+{
+    return QStringLiteral("已停止生成号码，本次已保存 %1 个号码。").arg(saved);
+}
+
+void GenerateNumbers(const TNumberRun &run, TNumberCounts &counts, const std::function<void()> &live,
+                     const std::function<bool()> &stopped)
 {
     if (run.End < run.Start)
         return;
@@ -176,6 +187,10 @@ void GenerateNumbers(const TNumberRun &run, TNumberCounts &counts, const std::fu
     for (qint64 v = run.Start; v <= run.End; ++v) {
         if (live)
             live();
+        if (stopped && stopped()) {
+            counts.Stopped = true;
+            break;
+        }
         const QString text = GeneratedText(run.Prefix, v, run.Width, run.Suffix);
         if (NameExists(text)) {
             ++counts.Repeated;

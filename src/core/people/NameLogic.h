@@ -89,7 +89,8 @@ struct TNumberCounts {
     int Saved = 0;
     int Repeated = 0;
     int Removed = 0;
-    int Lost = 0; // as for the import
+    int Lost = 0;         // as for the import
+    bool Stopped = false; // the operator stopped the run before its end
 };
 
 // The box after a run that lost rows; empty when nothing was lost.
@@ -97,5 +98,14 @@ QString ImportLostText(int lost);
 QString NumbersLostText(int lost);
 
 // Stores the generated text of every number from Start to End (none when End < Start), in one batch.
-// A stored text counts as repeated before the exclusion is looked at. `live` runs before each number.
-void GenerateNumbers(const TNumberRun &run, TNumberCounts &counts, const std::function<void()> &live);
+// A stored text counts as repeated before the exclusion is looked at. `live` runs before each number;
+// when `stopped` answers true there, the run ends and keeps what it stored (counts.Stopped).
+void GenerateNumbers(const TNumberRun &run, TNumberCounts &counts, const std::function<void()> &live,
+                     const std::function<bool()> &stopped = {});
+
+// Runs of more numbers than this are confirmed first: a slip of a digit would store millions.
+inline constexpr qint64 LargeNumberRun = 100000;
+// "将生成 N 个号码，确定吗？"
+QString LargeRunQuestion(qint64 numbers);
+// The box after a stopped run: how many numbers it stored.
+QString StoppedRunText(int saved);

@@ -152,8 +152,12 @@ void TfrmCreateNum::btnCancelClick()
 
 void TfrmCreateNum::done(int result)
 {
-    if (FGenerating)
+    // While a run stores numbers, 取消, Esc, the close button and Alt+F4 stop it; the window stays to
+    // show what was stored.
+    if (FGenerating) {
+        FStopRequested = true;
         return;
+    }
     QDialog::done(result);
 }
 
@@ -185,8 +189,10 @@ void TfrmCreateNum::RefreshPreview()
         edtFixLong->setText(QString::number(minWidth));
         width = minWidth;
     }
+    // The first and the last number are shown whole: smaller, and on two lines when they must.
     SetFittedText(lblPreviewData,
-                  PreviewText(edtPrefix->text(), StrToInt(start), StrToInt(end), width, edtSuffix->text()), 23);
+                  PreviewText(edtPrefix->text(), StrToInt(start), StrToInt(end), width, edtSuffix->text()), 23,
+                  TOverflow::Wrap);
 }
 
 void TfrmCreateNum::ShowCounts()
@@ -211,22 +217,26 @@ void TfrmCreateNum::btnOKClick()
     run.RemoveOn = chkRemoveStr->isChecked();
     run.RemoveStr = Trim(edtRemoveStr->text());
     run.Width = RunWidth(FieldValue(edtFixLong), run.End);
+    if (const qint64 numbers = run.End - run.Start + 1;
+        numbers > LargeNumberRun && !ShowConfirm(LargeRunQuestion(numbers)))
+        return;
 
     FGenerating = true;
+    FStopRequested = false;
     FCounts = {};
     ShowCounts();
-    btnOK->setEnabled(false);
-    btnCancel->setEnabled(false);
+    btnOK->setEnabled(false); // 取消 stays: it stops the run
     const auto finish = qScopeGuard([this] {
         // Also on an error: the counters show the progress up to the failing number.
         ShowCounts();
         btnOK->setEnabled(true);
-        btnCancel->setEnabled(true);
         FGenerating = false;
     });
 
-    GenerateNumbers(run, FCounts, LiveEvery(5, [this] { ShowCounts(); }));
+    GenerateNumbers(run, FCounts, LiveEvery(5, [this] { ShowCounts(); }), [this] { return FStopRequested; });
     ShowCounts();
+    if (FCounts.Stopped)
+        ShowInfo(StoppedRunText(FCounts.Saved));
     if (const QString lost = NumbersLostText(FCounts.Lost); !lost.isEmpty())
         ShowError(lost);
 

@@ -58,4 +58,5 @@ private:
 
     TNumberCounts FCounts;
     bool FGenerating = false;
+    bool FStopRequested = false; // set by 取消, Esc or closing while a run stores numbers
 };

@@ -42,7 +42,7 @@ QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text, 
     return button;
 }
 
-void SetFittedText(QLabel *label, const QString &text, int designPixels)
+void SetFittedText(QLabel *label, const QString &text, int designPixels, TOverflow overflow)
 {
     QFont font = label->font();
     int pixels = D(designPixels);
@@ -53,6 +53,14 @@ void SetFittedText(QLabel *label, const QString &text, int designPixels)
     label->setFont(font);
     const QFontMetrics metrics(font);
     const bool fits = metrics.horizontalAdvance(text) <= label->width();
+    if (overflow == TOverflow::Wrap) {
+        label->setWordWrap(!fits);
+        label->setText(text);
+        label->setToolTip(QString());
+        const int lines = fits ? 1 : qMax(1, label->heightForWidth(label->width()) / qMax(1, metrics.lineSpacing()));
+        label->resize(label->width(), qMax(label->sizeHint().height(), lines * metrics.lineSpacing()));
+        return;
+    }
     label->setText(fits ? text : metrics.elidedText(text, Qt::ElideMiddle, label->width()));
     label->setToolTip(fits ? QString() : text);
 }

@@ -35,8 +35,10 @@ QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text, 
                         int height = 32, int icon = -1);
 // Shows a text in a label of fixed width at a design font size, made smaller as far as needed for the
 // whole text to fit: a counter of 100,000 must not lose its last digits. A text too long even at
-// two thirds of the size is cut in the middle with "…" and shown whole as the label's tooltip.
-void SetFittedText(QLabel *label, const QString &text, int designPixels);
+// two thirds of the size is cut in the middle with "…" and shown whole as the label's tooltip, or, with
+// Wrap, broken at its blanks over the lines it needs (the label grows downwards).
+enum class TOverflow { Elide, Wrap };
+void SetFittedText(QLabel *label, const QString &text, int designPixels, TOverflow overflow = TOverflow::Elide);
 // Message labels are red.
 void SetRed(QLabel *label);
 

@@ -177,16 +177,18 @@ private Q_SLOTS:
                 Find<QLabel>(*FFrm, "lblPreviewData")->width());
     }
 
-    void aPreviewTooLongToShowIsCutInTheMiddleAndShownWholeAsTooltip()
+    // Too long for one line even in a smaller font: the first and the last number still show whole, on
+    // two lines.
+    void aPreviewTooLongForOneLineWrapsAndShowsWhole()
     {
         Type(Find<QLineEdit>(*FFrm, "edtPrefix"), "员工编号NO.");
         Type(Find<QLineEdit>(*FFrm, "edtSuffix"), "（总部）");
         Type(Find<TDigitEdit>(*FFrm, "edtEndNum"), "100000");
         const QString whole = "员工编号NO.000001（总部） - 员工编号NO.100000（总部）";
-        QCOMPARE(Find<QLabel>(*FFrm, "lblPreviewData")->toolTip(), whole);
-        QVERIFY(Find<QLabel>(*FFrm, "lblPreviewData")->text().contains(QChar(0x2026)));
-        QVERIFY(Find<QLabel>(*FFrm, "lblPreviewData")->text().startsWith("员工"));
-        QVERIFY(Find<QLabel>(*FFrm, "lblPreviewData")->text().endsWith("（总部）"));
+        auto *preview = Find<QLabel>(*FFrm, "lblPreviewData");
+        QCOMPARE(preview->text(), whole);
+        QVERIFY(preview->wordWrap());
+        QVERIFY(preview->height() >= 2 * QFontMetrics(preview->font()).lineSpacing());
         Type(Find<QLineEdit>(*FFrm, "edtPrefix"), "");
         Type(Find<QLineEdit>(*FFrm, "edtSuffix"), "");
         QCOMPARE(Find<QLabel>(*FFrm, "lblPreviewData")->text(), QString("000001 - 100000"));
@@ -326,9 +328,9 @@ private Q_SLOTS:
                  QStringList(4, "'' is not a valid integer value")); // one per typed digit
     }
 
-    // A run lets messages run between numbers: Enter or a click on 保存 starts nothing more, and the
-    // window cannot be closed until the run is over.
-    void duringARunTheWindowHoldsOffSaveAndClose()
+    // A run lets messages run between numbers: Enter or a click on 保存 starts nothing more, and Esc (as
+    // 取消, the close button) stops the run: what it stored stays, and a box says how many.
+    void duringARunSaveStartsNothingAndEscStopsIt()
     {
         Type(Find<TDigitEdit>(*FFrm, "edtEndNum"), "3000");
         QTest::mouseClick(Find<QCheckBox>(*FFrm, "chkRemoveStr"), Qt::LeftButton);
@@ -341,23 +343,36 @@ private Q_SLOTS:
                 tried = true;
                 QTest::keyClick(FFrm, Qt::Key_Return);
                 FFrm->btnOKClick();
-                QTest::keyClick(FFrm, Qt::Key_Escape);
-                FFrm->btnCancelClick();
-                FFrm->reject();
+                QTest::keyClick(FFrm, Qt::Key_Escape); // stops the run
                 QVERIFY(FFrm->isVisible());
             }
             QTimer::singleShot(0, FFrm, look);
         };
         QTimer::singleShot(0, FFrm, look);
+        DialogSeam::ClearShown();
         FFrm->btnOKClick();
         QVERIFY(tried);
-        QCOMPARE(Counters(), QStringList({"3000", "0", "0"}));
-        QCOMPARE(StoredCount(), 3000);
+        const int stored = StoredCount();
+        QVERIFY(stored > 0 && stored < 3000);
+        QCOMPARE(Counters(), QStringList({QString::number(stored), "0", "0"}));
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Info),
+                 QStringList{QString("已停止生成号码，本次已保存 %1 个号码。").arg(stored)});
         QVERIFY(FFrm->isVisible());
         QVERIFY(Find<QPushButton>(*FFrm, "btnOK")->isEnabled() && Find<QPushButton>(*FFrm, "btnCancel")->isEnabled());
 
         QTest::keyClick(FFrm, Qt::Key_Escape);
         QVERIFY(!FFrm->isVisible());
+    }
+
+    // More than 100,000 numbers are confirmed first, naming the count; No stores nothing.
+    void aLargeRunIsConfirmedFirst()
+    {
+        Type(Find<TDigitEdit>(*FFrm, "edtEndNum"), "100001");
+        DialogSeam::ClearShown();
+        DialogSeam::SetNextAnswer(false);
+        FFrm->btnOKClick();
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm), QStringList{"将生成 100001 个号码，确定吗？"});
+        QCOMPARE(StoredCount(), 0);
     }
 
     void shownModallyAndClosedByCancel()
