@@ -27,6 +27,17 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("luckydraw"));
     InstallSqlErrorDisplay();
 
+    // Every text of the program is Chinese; the standard buttons of the boxes and dialogs follow suit.
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
+
+    // A folder the program cannot name is never replaced by another one: it says so and ends.
+    if (const QString problem = DataFolder::ProgramDirProblem(); !problem.isEmpty()) {
+        ShowError(problem);
+        return 1;
+    }
+
     // One running copy per program folder: a second start (a double click too many on the launcher)
     // brings the running draw screen to the front and ends.
     TRunningCopy runningCopy(DataFolder::ProgramDir());
@@ -34,11 +45,6 @@ int main(int argc, char *argv[])
         runningCopy.AskToComeForward();
         return 0;
     }
-
-    // Every text of the program is Chinese; the standard buttons of the boxes and dialogs follow suit.
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
 
     // A database that cannot be made or used is reported; the program still starts, and every
     // operation on it shows its own error.

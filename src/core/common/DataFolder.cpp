@@ -1,6 +1,7 @@
 #include "core/common/DataFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <climits>
@@ -14,14 +15,22 @@ QString &OverrideDir()
     return dir;
 }
 
-QString ExecutableDir()
+// The executable's folder as the bytes the file system holds. /proc/self/exe needs no QCoreApplication,
+// so code without one (tests, benchmarks) finds it too.
+QByteArray ExecutableDirBytes()
 {
-    // /proc/self/exe needs no QCoreApplication, so code without one (tests, benchmarks) finds it too.
     char buf[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0)
-        return QDir::currentPath() + '/';
-    return QFileInfo(QString::fromLocal8Bit(buf, n)).absolutePath() + '/';
+        return QFile::encodeName(QDir::currentPath());
+    const QByteArray path(buf, n);
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+QString ExecutableDir()
+{
+    return QFile::decodeName(ExecutableDirBytes()) + '/';
 }
 
 } // namespace
@@ -39,6 +48,23 @@ QString ProgramDir()
 void SetProgramDir(const QString &dir)
 {
     OverrideDir() = dir.isEmpty() || dir.endsWith('/') ? dir : dir + '/';
+}
+
+QString FolderProblem(const QByteArray &folderBytes)
+{
+    // Every file name goes through the program as text: a folder whose bytes do not come back the same
+    // (a name in GBK from a zip made on Windows) would be another folder, with a new, empty Data/.
+    if (QFile::encodeName(QFile::decodeName(folderBytes)) == folderBytes)
+        return QString();
+    return QStringLiteral(
+               "程序所在的文件夹名称无法识别（不是 UTF-8 编码，可能是在 Windows 上打包的压缩文件解压出来的）：\r%1\r"
+               "请把文件夹改成其他名称（例如只用英文字母和数字）后再启动程序。")
+        .arg(QString::fromLatin1(folderBytes.toPercentEncoding("/")));
+}
+
+QString ProgramDirProblem()
+{
+    return OverrideDir().isEmpty() ? FolderProblem(ExecutableDirBytes()) : QString();
 }
 
 QString NormalizeRelative(const QString &relativeName)

@@ -19,6 +19,13 @@ QString ProgramDir();
 // Tests point the program at a folder of their own; an empty text restores the executable's folder.
 void SetProgramDir(const QString &dir);
 
+// Empty when the program can use its folder; otherwise the message that names it: a folder whose name
+// is no UTF-8 cannot be reached through the program's texts, and using it would make a second, empty
+// Data/ beside it.
+QString ProgramDirProblem();
+// The same for any folder, as the file system's bytes.
+QString FolderProblem(const QByteArray &folderBytes);
+
 // Maps a relative name written with '\' to the platform's separator.
 QString NormalizeRelative(const QString &relativeName);
 

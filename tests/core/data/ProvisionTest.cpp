@@ -200,3 +200,13 @@ TEST_F(Provisioning, AnEmptyDatabaseFileIsProvisionedAgain)
     EXPECT_EQ(Column("select Title from tb_Prize"), QStringList{"一等奖"});
     EXPECT_EQ(QDir(Dir() + "Data").entryList({"Data.dll.empty-*"}, QDir::Files).size(), 1);
 }
+
+// A folder whose name is no UTF-8 (GBK bytes from a zip made on Windows) cannot be reached through the
+// program's texts: it is named in the refusal instead of being replaced by another folder.
+TEST(ProgramFolderName, AFolderNameThatIsNoUtf8IsRefusedAndNamed)
+{
+    EXPECT_EQ(DataFolder::FolderProblem(QString::fromUtf8("/opt/抽奖").toUtf8()), QString());
+    const QString problem = DataFolder::FolderProblem(QByteArray("/opt/\xB3\xE9\xBD\xB1"));
+    EXPECT_FALSE(problem.isEmpty());
+    EXPECT_TRUE(problem.contains("/opt/%B3%E9%BD%B1")) << problem.toStdString();
+}
