@@ -190,6 +190,25 @@ int main(int argc, char *argv[])
         std::printf("    %-17s %6.1f ms; then the final counters and the list reload %6.1f ms\n", name,
                     figure.longestStallMs, figure.finalStretchMs);
 
+    // 4. A paste of 500,000 lines into the box, before 导入 is pressed: the box's own paste (the text
+    //    document and its layout) against the window's change handler (the line counter).
+    {
+        auto *box = Find<QPlainTextEdit>(*frmImport, "mmName");
+        box->clear();
+        const QString text = PasteLines(500000, QStringLiteral("丙"), existing).join('\n');
+        QElapsedTimer paste;
+        paste.start();
+        box->insertPlainText(text);
+        QCoreApplication::processEvents();
+        const double pasteMs = paste.nsecsElapsed() / 1e6;
+        QElapsedTimer handler;
+        handler.start();
+        frmImport->mmNameChange();
+        std::printf("\nPaste of 500,000 lines into the box: %7.1f ms in all, of which the window's handler %.3f ms\n",
+                    pasteMs, handler.nsecsElapsed() / 1e6);
+        box->clear();
+    }
+
     delete frmCreateNum;
     delete frmImport;
     CloseDatabases();
