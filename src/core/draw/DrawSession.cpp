@@ -3,7 +3,6 @@
 #include "core/common/Convert.h"
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
-#include "core/settings/IniHelper.h"
 #include "core/settings/SettingKeys.h"
 #include "core/settings/SettingLogic.h"
 
@@ -15,14 +14,19 @@ namespace {
 const TDrawSession *RollingSession = nullptr;
 QString RollingPrizeID;
 
+void StopRolling(const TDrawSession *session)
+{
+    if (RollingSession == session)
+        RollingSession = nullptr;
+}
+
 } // namespace
 
 TDrawSession::TDrawSession(QObject *parent) : QObject(parent) {}
 
 TDrawSession::~TDrawSession()
 {
-    if (RollingSession == this)
-        RollingSession = nullptr;
+    StopRolling(this);
 }
 
 QString TDrawSession::RollingRefusal(const QString &prizeId)
@@ -35,8 +39,8 @@ QString TDrawSession::RollingRefusal(const QString &prizeId)
 void TDrawSession::SetStatus(TStatus status)
 {
     FCurStatus = status;
-    if (status != GameStart && RollingSession == this)
-        RollingSession = nullptr; // no names roll outside a draw's start and stop
+    if (status != GameStart)
+        StopRolling(this); // no names roll outside a draw's start and stop
     Q_EMIT statusChanged(status);
 }
 
@@ -136,7 +140,7 @@ bool TDrawSession::Tick(const TLive &live)
 
 bool TDrawSession::RecordStop(QString *why)
 {
-    RollingSession = RollingSession == this ? nullptr : RollingSession;
+    StopRolling(this);
     const std::vector<qint64> ids = std::exchange(FNameIds_Preview, {});
     FNameList_Preview.clear();
     if (ids.empty())
