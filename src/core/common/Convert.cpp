@@ -76,6 +76,21 @@ QString Trim(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+bool IsLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u'\r' || u == u'\n' || u == u'\v' || u == u'\f' || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+QString BreaksToBlanks(QString text)
+{
+    for (QChar &c : text) {
+        if (IsLineBreak(c))
+            c = u' ';
+    }
+    return text;
+}
+
 QString AsciiLower(const QString &text)
 {
     QString s = text;

@@ -25,6 +25,10 @@ int32_t StrToIntDef(const QString &text, int32_t def); // never raises
 // Removes every character of code 32 or less (blanks, tabs, control characters) from both ends. Inner
 // ones stay, and so does the ideographic space U+3000.
 QString Trim(const QString &text);
+// Every line break Unicode knows: CR, LF, VT, FF, NEL, U+2028, U+2029.
+bool IsLineBreak(QChar c);
+// The text with each line break turned into a blank.
+QString BreaksToBlanks(QString text);
 
 // Lowers the ASCII letters A to Z only; every other character stays as it is.
 QString AsciiLower(const QString &text);

@@ -189,15 +189,10 @@ int FindGridText(const std::vector<TGridData> &rows, int column, const QString &
 QString ExportLine(const QStringList &cells)
 {
     QString line;
-    for (QString cell : cells) {
+    for (const QString &cell : cells) {
         // A TAB or a line break inside a cell (two spreadsheet columns pasted as one name) would shift
         // the row's later columns: it is written as a blank.
-        for (QChar &c : cell) {
-            if (c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' || c == QChar(0x85) ||
-                c == QChar(0x2028) || c == QChar(0x2029))
-                c = u' ';
-        }
-        line += cell + '\t';
+        line += BreaksToBlanks(cell).replace(u'\t', u' ') + '\t';
     }
     return line + QStringLiteral("\r\n");
 }

@@ -17,8 +17,8 @@ QStringList SplitLines(const QString &text)
     for (qsizetype i = 0; i < size; ++i) {
         // Every line break Unicode knows ends a line: a list typed with Shift+Enter in a word processor
         // pastes with VT or U+2028 between its names.
-        const char16_t c = text[i].unicode();
-        if (c != u'\r' && c != u'\n' && c != u'\v' && c != u'\f' && c != u'\u0085' && c != u'\u2028' && c != u'\u2029')
+        const QChar c = text[i];
+        if (!IsLineBreak(c))
             continue;
         lines << text.mid(begin, i - begin);
         if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')

@@ -420,6 +420,11 @@ bool WriteIniString(const QString &section, const QString &key, const QString &v
     return NoThrow(false, [&] { return WriteValues(section, {{key, value}}, fileName); });
 }
 
+bool IniCanHold(const QString &value)
+{
+    return !HasLineBreakOrNul(value);
+}
+
 bool WriteIniStrings(const QString &section, const TIniValues &values, const QString &fileName)
 {
     return NoThrow(false, [&] { return WriteValues(section, values, fileName); });

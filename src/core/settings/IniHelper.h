@@ -41,6 +41,8 @@ bool WriteIniBool(const QString &section, const QString &key, bool value, const 
 // A window that saves many keys at once pays one file flush instead of one per key.
 using TIniValues = std::vector<std::pair<QString, QString>>;
 bool WriteIniStrings(const QString &section, const TIniValues &values, const QString &fileName);
+// Whether the file can hold a value at all: no line break, NUL or broken UTF-16 character.
+bool IniCanHold(const QString &value);
 
 // --- Colour text form ----------------------------------------------------------------------------
 

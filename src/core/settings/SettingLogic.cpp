@@ -34,6 +34,16 @@ QString ReadDialogSetting(TDisplayKeyId id)
                          IniSettings::File());
 }
 
+QString UnstorableValueText(const QString &value)
+{
+    return QStringLiteral("“%1”含有设置文件无法保存的字符，本次修改没有保存。").arg(value);
+}
+
+QString OneLineTitle(const QString &edited)
+{
+    return Trim(BreaksToBlanks(edited));
+}
+
 QString ReadPrizeSort(const char *missingDefault)
 {
     const QString stored = ReadIniString(IniSettings::MainSection(), QString::fromLatin1(KeyPrizeSort),

@@ -59,6 +59,10 @@ QString CurrentExceptionTypeName();
 
 // The error box when the settings file refused a write; names the file.
 QString WriteFailedText(const QString &path);
+// The error box for a value the settings file cannot hold (a NUL, a broken character); names the value.
+QString UnstorableValueText(const QString &value);
+// A title as one line: every line break (a pasted or typed one) becomes a blank; trimmed as before.
+QString OneLineTitle(const QString &edited);
 
 // The characters of a text that a margin edit takes: the digits 0 to 9.
 QString DigitsOnly(const QString &text);

@@ -265,6 +265,16 @@ void TfrmSetting::CreateTitleGroup(QGroupBox *group, bool main)
         spinners[i] = new TUpDown(QString::fromLatin1(margins[i].spinner), edits[i], group);
     }
 
+    // A title keeps one line: a pasted or typed line break becomes a blank in the edit itself, before the
+    // change is saved.
+    connect(title, &QLineEdit::textEdited, title, [title](const QString &text) {
+        if (const QString line = BreaksToBlanks(text); line != text) {
+            const int cursor = title->cursorPosition();
+            title->setText(line);
+            title->setCursorPosition(cursor);
+        }
+    });
+
     if (main) {
         lbl1 = MakeLabel(group, "lbl1", QStringLiteral("主标题:"), 21, 33);
         lbl3 = MakeLabel(group, "lbl3", QStringLiteral("字体:"), 21, 69);
@@ -499,7 +509,7 @@ void TfrmSetting::SaveSetting()
         }
 
         auto font = [](const QComboBox *list) { return list->currentIndex() >= 0 ? list->currentText() : QString(); };
-        FMainTitle = Trim(edtMainTitle->text());
+        FMainTitle = OneLineTitle(edtMainTitle->text());
         FMainTitleFont = font(cbbMainTitleFont);
         FMainTitleFontSize = cbbMainTitleFontSize->currentText();
         FMainTitleFontColor =
@@ -508,7 +518,7 @@ void TfrmSetting::SaveSetting()
         FMainTitleBottom = Trim(edtMainTitleBottom->text());
         FMainTitleLeft = Trim(edtMainTitleLeft->text());
         FMainTitleRight = Trim(edtMainTitleRight->text());
-        FSubTitle = Trim(edtSubTitle->text());
+        FSubTitle = OneLineTitle(edtSubTitle->text());
         FSubTitleFont = font(cbbSubTitleFont);
         FSubTitleFontSize = cbbSubTitleFontSize->currentText();
         FSubTitleFontColor =
@@ -532,8 +542,13 @@ void TfrmSetting::SaveSetting()
         // One atomic rewrite for the twenty keys: typing stays fluid on a slow disk, and a refused write
         // leaves the file and the screen as they were instead of showing what is not saved.
         TIniValues pairs;
-        for (int i = 0; i < DisplayKeyCount; ++i)
+        for (int i = 0; i < DisplayKeyCount; ++i) {
+            if (!IniCanHold(*values[i])) {
+                ShowError(UnstorableValueText(*values[i]));
+                return;
+            }
             pairs.emplace_back(QString::fromLatin1(DisplayKeys[i].key), *values[i]);
+        }
         if (!WriteIniStrings(IniSettings::MainSection(), pairs, IniSettings::File())) {
             ShowError(WriteFailedText(DataFolder::ProgramDir() + IniSettings::File()));
             return;

@@ -469,6 +469,24 @@ private Q_SLOTS:
         QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
     }
 
+    // A title pasted with a line break keeps one line: the break becomes a blank, the save goes through,
+    // and the file is never blamed for a value it cannot hold.
+    void aTitlePastedWithALineBreakStaysOneLine()
+    {
+        TfrmSetting &dlg = Open();
+        for (const char *edit : {"edtMainTitle", "edtSubTitle"}) {
+            auto *title = Find<QLineEdit>(dlg, edit);
+            title->clear();
+            QGuiApplication::clipboard()->setText("年会\n抽奖\r\n2024");
+            title->paste();
+            QCOMPARE(title->text(), QString("年会 抽奖  2024"));
+        }
+        QCOMPARE(Stored("MainTitle"), QString("年会 抽奖  2024"));
+        QCOMPARE(Stored("SubTitle"), QString("年会 抽奖  2024"));
+        QCOMPARE(Find<TDrawLabel>(Frm(), "lblMainTitle")->text(), QString("年会 抽奖  2024"));
+        QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
+    }
+
     // Only pictures the draw screen can show are offered: a file no reader takes never becomes the
     // background.
     void aBackgroundThatIsNoPictureIsNotOffered()
