@@ -67,20 +67,34 @@ std::optional<int> CountValue(const QString &text)
     return static_cast<int>(value);
 }
 
+namespace {
+
+// What is wrong with a count field that holds no whole number in range: the same words in the preview
+// and when the input is checked.
+QString AllNumProblem(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("请输入中奖名额！")
+                          : QStringLiteral("中奖名额必须是 1 到 2147483647 之间的整数！");
+}
+
+QString PerNumProblem(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("请输入每次抽取名额！")
+                          : QStringLiteral("每次抽取名额必须是 1 到 2147483647 之间的整数！");
+}
+
+} // namespace
+
 TPrizePlanText PrizePlanText(const QString &allNum, const QString &perNum)
 {
     // A count that is no whole number in range (emptied while typing, pasted text, too many digits) is
     // reported like the other faulty settings instead of stopping the preview with a conversion error.
     const std::optional<int> a = CountValue(allNum);
-    if (!a) {
-        return {PlanInvalid, allNum.isEmpty() ? QStringLiteral("请输入中奖名额！")
-                                              : QStringLiteral("中奖名额必须是 1 到 2147483647 之间的整数！")};
-    }
+    if (!a)
+        return {PlanInvalid, AllNumProblem(allNum)};
     const std::optional<int> b = CountValue(perNum);
-    if (!b) {
-        return {PlanInvalid, perNum.isEmpty() ? QStringLiteral("请输入每次抽取名额！")
-                                              : QStringLiteral("每次抽取名额必须是 1 到 2147483647 之间的整数！")};
-    }
+    if (!b)
+        return {PlanInvalid, PerNumProblem(perNum)};
     if (*b == 0)
         return {PlanInvalid, QStringLiteral("每次抽取名额不能为0！")};
     if (*a < *b)
@@ -337,11 +351,15 @@ bool TfrmPrizeEdit::CheckData()
     // A count is a whole number from 1 up; what goes into the statement is its plain decimal form, so
     // leading zeros are dropped and no text of zeros can pass as a count.
     const std::optional<int> allNum = CountValue(edtAllNum->text());
-    if (!allNum || *allNum == 0)
+    if (!allNum)
+        return refuse(AllNumProblem(edtAllNum->text()), edtAllNum);
+    if (*allNum == 0)
         return refuse(QStringLiteral("请输入中奖名额！"), edtAllNum);
     FAllNum = *allNum;
     const std::optional<int> perNum = CountValue(edtPerNum->text());
-    if (!perNum || *perNum == 0)
+    if (!perNum)
+        return refuse(PerNumProblem(edtPerNum->text()), edtPerNum);
+    if (*perNum == 0)
         return refuse(QStringLiteral("请输入每次抽取名额！"), edtPerNum);
     FPerNum = *perNum;
     if (*allNum < *perNum)
@@ -385,5 +403,6 @@ void TfrmPrizeEdit::ShowPrizeTimes()
 {
     const TPrizePlanText plan = PrizePlanText(edtAllNum->text(), edtPerNum->text());
     lblMsg->setText(plan.message);
-    lblPrizeTimes->setText(plan.plan);
+    // Long counts make a long plan: it shrinks, and wraps when it must, but stays whole.
+    SetFittedText(lblPrizeTimes, plan.plan, 17, TOverflow::Wrap);
 }

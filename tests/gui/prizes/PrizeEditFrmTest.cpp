@@ -213,6 +213,20 @@ private Q_SLOTS:
         QCOMPARE(Find<QLabel>(edit, "lblMsg")->text(), message);
     }
 
+    // Nine-digit counts make a long plan: it stays whole inside the window, smaller or on two lines.
+    void aLongPlanStaysWhole()
+    {
+        TfrmPrizeEdit &edit = Edit();
+        Find<TDigitEdit>(edit, "edtAllNum")->setText("999999999");
+        Find<TDigitEdit>(edit, "edtPerNum")->setText("7");
+        auto *plan = Find<QLabel>(edit, "lblPrizeTimes");
+        QCOMPARE(plan->text(), PrizePlanText("999999999", "7").plan);
+        const QFontMetrics metrics(plan->font());
+        QVERIFY(metrics.horizontalAdvance(plan->text()) <= plan->width() ||
+                (plan->wordWrap() && plan->height() >= 2 * metrics.lineSpacing()));
+        QVERIFY(plan->geometry().right() <= edit.width());
+    }
+
     void typingAndSpinnersRunThePreview()
     {
         TfrmPrizeEdit &edit = Edit();
@@ -246,6 +260,9 @@ private Q_SLOTS:
         const QString noTitle = QStringLiteral("请输入奖项名称！");
         const QString noTotal = QStringLiteral("请输入中奖名额！");
         const QString noPer = QStringLiteral("请输入每次抽取名额！");
+        // A count that is there but no whole number in range is named as the preview names it.
+        const QString badTotal = QStringLiteral("中奖名额必须是 1 到 2147483647 之间的整数！");
+        const QString badPer = QStringLiteral("每次抽取名额必须是 1 到 2147483647 之间的整数！");
         QTest::newRow("no title, before the counts") << ""
                                                      << ""
                                                      << "0" << noTitle << "edtTitle";
@@ -260,10 +277,10 @@ private Q_SLOTS:
                                   << "1" << noTotal << "edtAllNum";
         QTest::newRow("total pasted text") << "奖"
                                            << "abc"
-                                           << "1" << noTotal << "edtAllNum";
+                                           << "1" << badTotal << "edtAllNum";
         QTest::newRow("total too large") << "奖"
                                          << "99999999999"
-                                         << "1" << noTotal << "edtAllNum";
+                                         << "1" << badTotal << "edtAllNum";
         QTest::newRow("per draw empty") << "奖"
                                         << "5"
                                         << "" << noPer << "edtPerNum";
@@ -275,7 +292,7 @@ private Q_SLOTS:
                                                     << "000" << noPer << "edtPerNum";
         QTest::newRow("per draw text") << "奖"
                                        << "5"
-                                       << "1-" << noPer << "edtPerNum";
+                                       << "1-" << badPer << "edtPerNum";
         QTest::newRow("total below per draw") << "奖"
                                               << "2"
                                               << "3"
