@@ -88,6 +88,9 @@ void TFrmMain::CreateElements()
 
     lblPrizeTitle = new TDrawLabel(QStringLiteral("lblPrizeTitle"), this);
     lblPrizeTitle->setTextFont(PixelFont(QStringLiteral("Tekton Pro"), 23));
+    // The prize info stands at the right edge: its lines start at the label's left and a long prize name
+    // wraps within the documented width, so it stays on the screen.
+    lblPrizeTitle->setWrapWidth(D(316), true);
     lblPrizeTitle->setTextColor(QColor(0xFF, 0xFF, 0x00));
     imgPrizePic = new TDrawImage(QStringLiteral("imgPrizePic"), this);
     imgPrizePic->resize(D(325), D(268));

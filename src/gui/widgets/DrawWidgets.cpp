@@ -58,6 +58,13 @@ void TDrawLabel::setText(const QString &text)
     QAccessible::updateAccessibility(&changed);
 }
 
+void TDrawLabel::setWrapWidth(int width, bool alignLeft)
+{
+    FWrapWidth = width;
+    FAlignLeft = alignLeft;
+    Relayout();
+}
+
 void TDrawLabel::setTextFont(const QFont &font)
 {
     setFont(font);
@@ -76,8 +83,25 @@ void TDrawLabel::Relayout()
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n');
     if (t.endsWith('\n'))
         t.chop(1); // a break after the last line ends it; it starts no further line
-    FLines = t.split('\n');
     const QFontMetrics fm(font());
+    FLines.clear();
+    for (const QString &line : t.split('\n')) {
+        if (FWrapWidth <= 0 || fm.horizontalAdvance(line) <= FWrapWidth) {
+            FLines << line;
+            continue;
+        }
+        // Broken where the width runs out: names in Chinese have no blanks to break at.
+        QString rest = line;
+        while (!rest.isEmpty()) {
+            qsizetype fit = 1;
+            while (fit < rest.size() && fm.horizontalAdvance(rest.left(fit + 1)) <= FWrapWidth)
+                ++fit;
+            if (fit < rest.size() && rest[fit - 1].isHighSurrogate())
+                ++fit; // never split a character
+            FLines << rest.left(fit);
+            rest = rest.mid(fit);
+        }
+    }
     FLineHeight = fm.height();
     FLineWidths.clear();
     int width = 0;
@@ -101,7 +125,7 @@ void TDrawLabel::paintEvent(QPaintEvent *event)
     const int first = std::max(0, event->rect().top() / FLineHeight);
     const int last = std::min(static_cast<int>(FLines.size()) - 1, event->rect().bottom() / FLineHeight);
     for (int i = first; i <= last; ++i)
-        p.drawText((width() - FLineWidths[size_t(i)]) / 2, i * FLineHeight + fm.ascent(), FLines[i]);
+        p.drawText(FAlignLeft ? 0 : (width() - FLineWidths[size_t(i)]) / 2, i * FLineHeight + fm.ascent(), FLines[i]);
 }
 
 void TDrawLabel::mouseDoubleClickEvent(QMouseEvent *event)

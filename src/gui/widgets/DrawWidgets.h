@@ -19,6 +19,9 @@ public:
     QString text() const { return FText; }
     void setText(const QString &text);
     void setTextFont(const QFont &font);
+    // Lines wider than `width` are broken to fit it (0: never); `alignLeft` starts every line at the
+    // left edge instead of centring it.
+    void setWrapWidth(int width, bool alignLeft);
     QColor textColor() const { return FColor; }
     void setTextColor(const QColor &color);
     // Lines as shown (the breaks removed).
@@ -43,6 +46,8 @@ private:
     std::vector<int> FLineWidths;
     QColor FColor = Qt::black;
     int FLineHeight = 0;
+    int FWrapWidth = 0;
+    bool FAlignLeft = false;
 };
 
 // A picture stretched over the widget's box; the scaled copy is made once per size, not at every paint.

@@ -704,6 +704,27 @@ private Q_SLOTS:
         QVERIFY(!Find<TDrawImage>(frm, "imgPrizePic")->isVisible());
     }
 
+    // A long prize name wraps within the prize info's width, so nothing of it runs past the screen edge;
+    // "奖项：…" stays whole on its line.
+    void aLongPrizeNameStaysOnTheScreen()
+    {
+        QVERIFY(WriteIniString("Main", "HidePrizeNameAndPic", "0", Ini));
+        const QString name = QString("超豪华国际旅游套餐").repeated(6);
+        AddPrize("特等奖", 1, 1, 1, name);
+        AddNames(2);
+        TFrmMain &frm = Frm();
+        Space();
+        Space();
+        auto *info = Find<TDrawLabel>(frm, "lblPrizeTitle");
+        QVERIFY(info->isVisible());
+        QCOMPARE(info->lines().first(), QString("奖项：特等奖"));
+        QVERIFY(info->lines().size() > 2);
+        QCOMPARE(info->lines().mid(1).join(QString()), "奖品：" + name);
+        QVERIFY(info->width() <= qRound(316 * 0.8));
+        QVERIFY2(info->geometry().right() < frm.width(),
+                 qPrintable(QString("%1 > %2").arg(info->geometry().right()).arg(frm.width())));
+    }
+
     // Assistive technology reads the painted texts: each is static text named by what it shows, kept up
     // to date as the draw goes on.
     void paintedTextsAreReadableByAssistiveTechnology()
