@@ -90,6 +90,21 @@ int SelectIndexByText(const QStringList &items, const QString &text, int current
     return selected;
 }
 
+int FontEntryOfFamily(const QStringList &entries, const QString &family)
+{
+    const QString wanted = family.trimmed();
+    if (wanted.isEmpty())
+        return -1;
+    for (int i = 0; i < entries.size(); ++i) {
+        QString name = entries[i];
+        if (const qsizetype bracket = name.lastIndexOf(QLatin1String(" [")); bracket > 0 && name.endsWith(']'))
+            name.truncate(bracket);
+        if (entries[i].compare(wanted, Qt::CaseInsensitive) == 0 || name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
 QStringList FontSizeItems()
 {
     QStringList sizes;

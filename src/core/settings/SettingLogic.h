@@ -40,6 +40,10 @@ QString PicSizeText(qint64 kb);
 // The index to select for a text: the last entry equal to it (letter case counts), else `current`.
 int SelectIndexByText(const QStringList &items, const QString &text, int current);
 
+// The entry of a font list that stands for a family: the entry itself, or the family listed with its
+// foundry ("C059 [urw]" for "C059"), letter case aside; -1 when none does.
+int FontEntryOfFamily(const QStringList &entries, const QString &family);
+
 // The entries of the three size lists: 15 to 120.
 QStringList FontSizeItems();
 

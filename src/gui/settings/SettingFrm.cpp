@@ -414,13 +414,22 @@ qint64 TfrmSetting::GetPicSizeKB(const QString &fileName)
     return ::GetPicSizeKB(fileName);
 }
 
-void TfrmSetting::SelectItemByText(QComboBox *list, const QString &text)
+namespace {
+
+QStringList ListItems(const QComboBox *list)
 {
     QStringList items;
     items.reserve(list->count());
     for (int i = 0; i < list->count(); ++i)
         items << list->itemText(i);
-    const int index = SelectIndexByText(items, text, list->currentIndex());
+    return items;
+}
+
+} // namespace
+
+void TfrmSetting::SelectItemByText(QComboBox *list, const QString &text)
+{
+    const int index = SelectIndexByText(ListItems(list), text, list->currentIndex());
     if (index != list->currentIndex())
         list->setCurrentIndex(index);
 }
@@ -455,8 +464,12 @@ void TfrmSetting::LoadSetting()
         const int before = list->currentIndex();
         list->setCurrentIndex(-1);
         SelectItemByText(list, field);
+        // A family installed under several foundries is listed as "C059 [urw]": a stored "C059" (or the
+        // family the screen draws with) is that entry.
         if (list->currentIndex() < 0)
-            SelectItemByText(list, QFontInfo(QFont(field)).family());
+            list->setCurrentIndex(FontEntryOfFamily(ListItems(list), field));
+        if (list->currentIndex() < 0)
+            list->setCurrentIndex(FontEntryOfFamily(ListItems(list), QFontInfo(QFont(field)).family()));
         if (list->currentIndex() < 0)
             list->setCurrentIndex(before);
     };

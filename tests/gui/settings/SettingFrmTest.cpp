@@ -317,6 +317,35 @@ private Q_SLOTS:
         QCOMPARE(Stored("MainTitleFont"), shown);
     }
 
+    // A family listed with its foundry ("C059 [urw]" where two foundries have it): the stored family
+    // finds that entry instead of falling back to another font. The machine-independent rule is
+    // FontEntryOfFamily's; here on the fonts of the set-up (openbox brings the URW fonts).
+    void aFamilyListedWithItsFoundryIsFound()
+    {
+        const QStringList entries = {"C059 [UKWN]", "C059 [urw]", "DejaVu Sans", "Noto Sans [GOOG]"};
+        QCOMPARE(FontEntryOfFamily(entries, "C059"), 0);
+        QCOMPARE(FontEntryOfFamily(entries, "c059 [urw]"), 1);
+        QCOMPARE(FontEntryOfFamily(entries, "Noto Sans"), 3);
+        QCOMPARE(FontEntryOfFamily(entries, "DejaVu"), -1);
+        QCOMPARE(FontEntryOfFamily(entries, ""), -1);
+
+        Frm();
+        auto *list = Find<QFontComboBox>(*FDlg, "cbbMainTitleFont");
+        QString entry;
+        for (int i = 0; i < list->count() && entry.isEmpty(); ++i) {
+            if (list->itemText(i).endsWith(']'))
+                entry = list->itemText(i);
+        }
+        if (entry.isEmpty())
+            QSKIP("no font here is listed with its foundry");
+        const QString family = entry.left(entry.lastIndexOf(" ["));
+        QVERIFY(WriteIniString("Main", "MainTitleFont", family, Ini));
+        TfrmSetting &dlg = Open();
+        QVERIFY2(list->currentText().startsWith(family + " ["), qPrintable(list->currentText()));
+        QTest::mouseClick(Find<QPushButton>(dlg, "btnSave"), Qt::LeftButton);
+        QCOMPARE(Stored("MainTitleFont"), list->currentText());
+    }
+
     void aStoredSizeOutsideTheListLeaves15_data()
     {
         QTest::addColumn<QString>("stored");
