@@ -7,19 +7,10 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-for tool in xvfb-run openbox xprop xdotool sqlcipher dbus-run-session; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
+source "$here/program_folder.sh"
+require_tools xvfb-run openbox xprop xdotool sqlcipher dbus-run-session
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "skipped: python3-pyatspi is not installed"; exit 77; }
-
-bin="$1"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cp "$bin/luckydraw" "$work/"
-cp -r "$bin/Data" "$work/"
-rm -f "$work/Data/Data.dll" "$work/Data/Config.ini"
-export HOME="$work/home" # the desktop entry lands here, not on the real desktop
-mkdir -p "$HOME/Desktop"
+new_program_folder "$1"
 
 cat >"$work/drive.sh" <<'DRIVE'
 #!/usr/bin/env bash

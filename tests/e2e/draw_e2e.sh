@@ -4,19 +4,9 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-
-for tool in xvfb-run openbox xdotool sqlcipher; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-
-bin="$1"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cp "$bin/luckydraw" "$work/"
-cp -r "$bin/Data" "$work/"
-rm -f "$work/Data/Data.dll" "$work/Data/Config.ini"
-export HOME="$work/home"  # the desktop entry lands here, not on the real desktop
-mkdir -p "$HOME/Desktop"
+source "$here/program_folder.sh"
+require_tools xvfb-run openbox xdotool sqlcipher
+new_program_folder "$1"
 
 cat > "$work/drive.sh" <<'DRIVE'
 #!/usr/bin/env bash

@@ -5,19 +5,9 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-for tool in xvfb-run openbox xdotool; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-bin="$1"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-folder="$work/$(printf '\xb3\xe9\xbd\xb1')" # 抽奖 in GBK
-mkdir "$folder"
-cp "$bin/luckydraw" "$folder/"
-cp -r "$bin/Data" "$folder/"
-rm -f "$folder/Data/Data.dll" "$folder/Data/Config.ini"
-export HOME="$work/home"
-mkdir -p "$HOME/Desktop"
+source "$here/program_folder.sh"
+require_tools xvfb-run openbox xdotool
+new_program_folder "$1" "$(printf '\xb3\xe9\xbd\xb1')" # 抽奖 in GBK
 
 cat >"$work/drive.sh" <<'DRIVE'
 #!/usr/bin/env bash

@@ -400,11 +400,8 @@ void TfrmSetting::LoadBackgroundPicList()
     // Only pictures the draw screen can show are offered: a file no reader takes would leave the screen
     // without its background.
     for (int i = cbbBackgroundPicList->count() - 1; i >= 0; --i) {
-        try {
-            LoadPicture(folder + cbbBackgroundPicList->itemText(i));
-        } catch (const std::exception &) {
+        if (!CanLoadPicture(folder + cbbBackgroundPicList->itemText(i)))
             cbbBackgroundPicList->removeItem(i);
-        }
     }
     cbbBackgroundPicList->setCurrentIndex(-1);
 }

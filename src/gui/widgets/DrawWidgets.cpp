@@ -180,20 +180,39 @@ void TDrawImage::mouseDoubleClickEvent(QMouseEvent *event)
     Q_EMIT doubleClicked();
 }
 
-QPixmap LoadPicture(const QString &path)
+namespace {
+
+// The reader a picture file's extension names; empty for an extension the program does not show.
+QByteArray FormatOfExtension(const QString &path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    QByteArray format;
     if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") || suffix == QLatin1String("jpe"))
-        format = "jpeg";
-    else if (suffix == QLatin1String("png"))
-        format = "png";
-    else if (suffix == QLatin1String("gif"))
-        format = "gif";
-    else if (suffix == QLatin1String("bmp"))
-        format = "bmp";
-    else if (suffix == QLatin1String("ico"))
-        format = "ico";
+        return "jpeg";
+    if (suffix == QLatin1String("png") || suffix == QLatin1String("gif") || suffix == QLatin1String("bmp") ||
+        suffix == QLatin1String("ico"))
+        return suffix.toLatin1();
+    return {};
+}
+
+} // namespace
+
+bool CanLoadPicture(const QString &path)
+{
+    const QByteArray format = FormatOfExtension(path);
+    if (format.isEmpty())
+        return false;
+    QImageReader reader(path, format);
+    reader.setDecideFormatFromContent(false);
+    if (reader.canRead())
+        return true;
+    QImageReader byContent(path);
+    byContent.setDecideFormatFromContent(true);
+    return byContent.canRead();
+}
+
+QPixmap LoadPicture(const QString &path)
+{
+    const QByteArray format = FormatOfExtension(path);
     if (format.isEmpty())
         throw std::runtime_error(QStringLiteral("无法显示图片 %1：不支持这种图片格式").arg(path).toStdString());
     QImageReader reader(path, format);

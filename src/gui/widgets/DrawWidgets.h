@@ -73,9 +73,13 @@ private:
     QPixmap FScaled;
 };
 
-// Loads a picture by the kind its file name's extension names (JPEG, PNG, GIF, bitmap, icon).
+// Loads a picture by the kind its file name's extension names (JPEG, PNG, GIF, bitmap, icon), or by its
+// content when that reader fails (a PNG saved as .jpg).
 // Raises std::runtime_error with a message naming the file when it cannot be read as that kind.
 QPixmap LoadPicture(const QString &path);
+// Whether LoadPicture would find a reader for the file, from its header alone (a list of many large
+// pictures is checked without decoding each).
+bool CanLoadPicture(const QString &path);
 
 // The colour of a settings colour value: plain colours from their red, green and blue bytes, desktop
 // element colours from the application's palette, clNone as transparent, clDefault as window text.
