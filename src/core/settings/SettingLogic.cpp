@@ -113,62 +113,80 @@ QStringList FontSizeItems()
     return sizes;
 }
 
-QStringList ColorListNames()
+QList<TColorListEntry> ColorListEntries()
 {
-    return {
-        QStringLiteral("clBlack"),
-        QStringLiteral("clMaroon"),
-        QStringLiteral("clGreen"),
-        QStringLiteral("clOlive"),
-        QStringLiteral("clNavy"),
-        QStringLiteral("clPurple"),
-        QStringLiteral("clTeal"),
-        QStringLiteral("clGray"),
-        QStringLiteral("clSilver"),
-        QStringLiteral("clRed"),
-        QStringLiteral("clLime"),
-        QStringLiteral("clYellow"),
-        QStringLiteral("clBlue"),
-        QStringLiteral("clFuchsia"),
-        QStringLiteral("clAqua"),
-        QStringLiteral("clWhite"),
-        QStringLiteral("clMoneyGreen"),
-        QStringLiteral("clSkyBlue"),
-        QStringLiteral("clCream"),
-        QStringLiteral("clMedGray"),
-        QStringLiteral("clScrollBar"),
-        QStringLiteral("clBackground"),
-        QStringLiteral("clActiveCaption"),
-        QStringLiteral("clInactiveCaption"),
-        QStringLiteral("clMenu"),
-        QStringLiteral("clWindow"),
-        QStringLiteral("clWindowFrame"),
-        QStringLiteral("clMenuText"),
-        QStringLiteral("clWindowText"),
-        QStringLiteral("clCaptionText"),
-        QStringLiteral("clActiveBorder"),
-        QStringLiteral("clInactiveBorder"),
-        QStringLiteral("clAppWorkSpace"),
-        QStringLiteral("clHighlight"),
-        QStringLiteral("clHighlightText"),
-        QStringLiteral("clBtnFace"),
-        QStringLiteral("clBtnShadow"),
-        QStringLiteral("clGrayText"),
-        QStringLiteral("clBtnText"),
-        QStringLiteral("clInactiveCaptionText"),
-        QStringLiteral("clBtnHighlight"),
-        QStringLiteral("cl3DDkShadow"),
-        QStringLiteral("cl3DLight"),
-        QStringLiteral("clInfoText"),
-        QStringLiteral("clInfoBk"),
-        QStringLiteral("clHotLight"),
-        QStringLiteral("clGradientActiveCaption"),
-        QStringLiteral("clGradientInactiveCaption"),
-        QStringLiteral("clMenuHighlight"),
-        QStringLiteral("clMenuBar"),
-        QStringLiteral("clNone"),
-        QStringLiteral("clDefault"),
-    };
+    // Plain colours first, then two party colours without a name, the desktop element colours and the
+    // two special names: every name the settings store knows, each under a caption an operator reads.
+    static const QList<TColorListEntry> entries = [] {
+        const char *const table[][2] = {
+            {"clBlack", "黑色"},
+            {"clMaroon", "栗色"},
+            {"clGreen", "绿色"},
+            {"clOlive", "橄榄色"},
+            {"clNavy", "藏青色"},
+            {"clPurple", "紫色"},
+            {"clTeal", "蓝绿色"},
+            {"clGray", "灰色"},
+            {"clSilver", "银色"},
+            {"clRed", "红色"},
+            {"clLime", "亮绿色"},
+            {"clYellow", "黄色"},
+            {"clBlue", "蓝色"},
+            {"clFuchsia", "品红色"},
+            {"clAqua", "青色"},
+            {"clWhite", "白色"},
+            {"clMoneyGreen", "淡绿色"},
+            {"clSkyBlue", "天蓝色"},
+            {"clCream", "奶白色"},
+            {"clMedGray", "中灰色"},
+            {"$0000D7FF", "金色"},
+            {"$0000A5FF", "橙色"},
+            {"clScrollBar", "系统颜色：滚动条"},
+            {"clBackground", "系统颜色：桌面背景"},
+            {"clActiveCaption", "系统颜色：活动标题栏"},
+            {"clInactiveCaption", "系统颜色：非活动标题栏"},
+            {"clMenu", "系统颜色：菜单背景"},
+            {"clWindow", "系统颜色：窗口背景"},
+            {"clWindowFrame", "系统颜色：窗口边框"},
+            {"clMenuText", "系统颜色：菜单文字"},
+            {"clWindowText", "系统颜色：窗口文字"},
+            {"clCaptionText", "系统颜色：标题栏文字"},
+            {"clActiveBorder", "系统颜色：活动边框"},
+            {"clInactiveBorder", "系统颜色：非活动边框"},
+            {"clAppWorkSpace", "系统颜色：程序工作区"},
+            {"clHighlight", "系统颜色：选中背景"},
+            {"clHighlightText", "系统颜色：选中文字"},
+            {"clBtnFace", "系统颜色：按钮表面"},
+            {"clBtnShadow", "系统颜色：按钮阴影"},
+            {"clGrayText", "系统颜色：不可用文字"},
+            {"clBtnText", "系统颜色：按钮文字"},
+            {"clInactiveCaptionText", "系统颜色：非活动标题文字"},
+            {"clBtnHighlight", "系统颜色：按钮高光"},
+            {"cl3DDkShadow", "系统颜色：立体深阴影"},
+            {"cl3DLight", "系统颜色：立体亮面"},
+            {"clInfoText", "系统颜色：提示文字"},
+            {"clInfoBk", "系统颜色：提示背景"},
+            {"clHotLight", "系统颜色：超链接"},
+            {"clGradientActiveCaption", "系统颜色：活动标题栏渐变"},
+            {"clGradientInactiveCaption", "系统颜色：非活动标题栏渐变"},
+            {"clMenuHighlight", "系统颜色：菜单选中"},
+            {"clMenuBar", "系统颜色：菜单栏"},
+            {"clNone", "无颜色"},
+            {"clDefault", "默认颜色"},
+        };
+        QList<TColorListEntry> list;
+        for (const auto &row : table)
+            list.append({QString::fromLatin1(row[0]), QString::fromUtf8(row[1])});
+        return list;
+    }();
+    return entries;
+}
+
+QString OtherColorCaption(TColor color)
+{
+    const auto value = uint32_t(color);
+    const uint32_t rgb = ((value & 0xFF) << 16) | (value & 0xFF00) | ((value >> 16) & 0xFF);
+    return QStringLiteral("自定义 #%1").arg(rgb, 6, 16, QLatin1Char('0')).toUpper();
 }
 
 QString SavedText(const QTime &time)

@@ -3,6 +3,7 @@
 // dialog's defaults, the picture size check, the lists the dialog offers and the texts it shows.
 
 #include "core/common/Convert.h"
+#include "core/settings/IniHelper.h"
 #include "core/settings/SettingKeys.h"
 
 #include <QString>
@@ -47,9 +48,17 @@ int FontEntryOfFamily(const QStringList &entries, const QString &family);
 // The entries of the three size lists: 15 to 120.
 QStringList FontSizeItems();
 
-// The colour names the colour lists offer, plain colours first, then the desktop element colours and
-// the two special names: every name the settings store knows.
-QStringList ColorListNames();
+// An entry of the colour lists: the text the settings file holds for it (a colour name, or the "$"
+// form of a colour without one) and the caption the list shows.
+struct TColorListEntry {
+    QString Text;
+    QString Caption;
+};
+// The colour lists' entries in their order: plain colours, then the desktop element colours and the
+// two special names; every name the settings store knows is among them.
+QList<TColorListEntry> ColorListEntries();
+// The caption of a colour the lists do not offer: "自定义 #RRGGBB".
+QString OtherColorCaption(TColor color);
 
 // "在 HH:mm:ss 保存成功！ ", blanks exactly so.
 QString SavedText(const QTime &time);

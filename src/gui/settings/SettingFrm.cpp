@@ -91,8 +91,8 @@ TColorBox::TColorBox(const QString &name, QWidget *parent) : QComboBox(parent)
     setObjectName(name);
     setMaxVisibleItems(20);
     setIconSize(QSize(22, 14));
-    for (const QString &colorName : ColorListNames())
-        AddColor(StringToColor(colorName), colorName, count());
+    for (const TColorListEntry &entry : ColorListEntries())
+        AddColor(StringToColor(entry.Text), entry.Caption, count());
     addItem(QStringLiteral("其他颜色…"));
     setCurrentIndex(-1);
     connect(this, &QComboBox::currentIndexChanged, this, &TColorBox::IndexChanged);
@@ -133,10 +133,10 @@ void TColorBox::SelectColor(TColor color)
 {
     int index = IndexOfColor(color);
     if (index < 0) {
-        // Without a name: an entry of its own, just above the dialog entry, in the form it is written.
+        // Not offered: an entry of its own, just above the dialog entry.
         index = OtherIndex();
         const QSignalBlocker quiet(this); // the insertion moves no selected colour
-        AddColor(color, ColorToString(color), index);
+        AddColor(color, OtherColorCaption(color), index);
     }
     setCurrentIndex(index);
 }

@@ -19,8 +19,9 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 
-// A colour drop-down list: every named colour of the settings file with a swatch, colours without a
-// name as entries of their own (shown in the "$" form), and a last entry that opens the colour dialog.
+// A colour drop-down list: every named colour of the settings file with a swatch and a Chinese caption
+// (the settings file keeps the name), other colours as entries of their own ("自定义 #RRGGBB"), and a
+// last entry that opens the colour dialog.
 class TColorBox : public QComboBox {
     Q_OBJECT
 public:

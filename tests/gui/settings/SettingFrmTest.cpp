@@ -215,15 +215,31 @@ private Q_SLOTS:
         QCOMPARE(FontSizeItems().size(), 106);
     }
 
-    // Every name the lists offer is a name of the settings file that reads back as itself.
-    void colourNamesAreTheSettingsFileNames()
+    // Every entry the lists offer is a text of the settings file that reads back as itself, shown under
+    // a caption of its own that is no code identifier.
+    void colourEntriesAreSettingsTextsUnderChineseCaptions()
     {
-        const QStringList names = ColorListNames();
-        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
-        for (const QString &name : names)
-            QCOMPARE(ColorToString(StringToColor(name)), name);
+        const QList<TColorListEntry> entries = ColorListEntries();
+        QSet<QString> texts, captions;
+        QSet<TColor> colors;
+        for (const TColorListEntry &entry : entries) {
+            texts << entry.Text;
+            captions << entry.Caption;
+            colors << StringToColor(entry.Text);
+            QCOMPARE(ColorToString(StringToColor(entry.Text)), entry.Text);
+            QVERIFY2(!entry.Caption.contains(QRegularExpression("[A-Za-z$]")), qPrintable(entry.Caption));
+        }
+        QCOMPARE(texts.size(), entries.size());
+        QCOMPARE(captions.size(), entries.size());
+        QCOMPARE(colors.size(), entries.size()); // one entry per colour, so a stored colour finds one
         for (const char *needed : {"clWhite", "clYellow", "clRed", "clMoneyGreen", "clBtnFace", "clNone"})
-            QVERIFY(names.contains(QString::fromLatin1(needed)));
+            QVERIFY(texts.contains(QString::fromLatin1(needed)));
+        // The desktop element colours come after the plain ones.
+        const auto element = [](const TColorListEntry &e) { return uint32_t(StringToColor(e.Text)) >> 24 == 0xFF; };
+        const auto firstElement = std::find_if(entries.begin(), entries.end(), element);
+        QVERIFY(std::none_of(entries.begin(), firstElement, element));
+        QVERIFY(std::all_of(firstElement, entries.end() - 2, element));
+        QCOMPARE(OtherColorCaption(StringToColor("$000080FF")), QString("自定义 #FF8000"));
     }
 
     // --- Loading ---------------------------------------------------------------------------------
@@ -414,7 +430,7 @@ private Q_SLOTS:
         QCOMPARE(Find<TDrawLabel>(frm, "lblSubTitle")->font().family(), family);
 
         Find<TColorBox>(dlg, "clrbxLuckyFontColor")
-            ->setCurrentIndex(Find<TColorBox>(dlg, "clrbxLuckyFontColor")->findText("clWhite"));
+            ->setCurrentIndex(Find<TColorBox>(dlg, "clrbxLuckyFontColor")->findText("白色"));
         QCOMPARE(Stored("LuckyFontColor"), QString("clWhite"));
         QCOMPARE(Find<TDrawLabel>(frm, "lblLucky")->textColor(), QColor(Qt::white));
 
@@ -573,32 +589,33 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("caption");
         QTest::addColumn<QColor>("onScreen");
-        QTest::newRow("name") << "clRed"
-                              << "clRed" << QColor(Qt::red);
-        QTest::newRow("name in other case") << "CLRED"
-                                            << "clRed" << QColor(Qt::red);
-        QTest::newRow("decimal of a named colour") << "255"
-                                                   << "clRed" << QColor(Qt::red);
-        QTest::newRow("dollar form of a named colour") << "$00FFFFFF"
-                                                       << "clWhite" << QColor(Qt::white);
-        QTest::newRow("colour without a name") << "$000080FF"
-                                               << "$000080FF" << QColor(0xFF, 0x80, 0x00);
-        QTest::newRow("decimal without a name") << "1193046"
-                                                << "$00123456" << QColor(0x56, 0x34, 0x12);
-        QTest::newRow("desktop colour") << "clBtnFace"
-                                        << "clBtnFace" << ToQColor(StringToColor("clBtnFace"));
+        const auto row = [](const char *name, const char *stored, const char *written, const char *caption,
+                            const QColor &color) {
+            QTest::newRow(name) << stored << written << QString::fromUtf8(caption) << color;
+        };
+        row("name", "clRed", "clRed", "红色", Qt::red);
+        row("name in other case", "CLRED", "clRed", "红色", Qt::red);
+        row("decimal of a named colour", "255", "clRed", "红色", Qt::red);
+        row("dollar form of a named colour", "$00FFFFFF", "clWhite", "白色", Qt::white);
+        row("colour offered without a name", "$0000D7FF", "$0000D7FF", "金色", QColor(0xFF, 0xD7, 0x00));
+        row("colour not offered", "$000080FF", "$000080FF", "自定义 #FF8000", QColor(0xFF, 0x80, 0x00));
+        row("decimal not offered", "1193046", "$00123456", "自定义 #563412", QColor(0x56, 0x34, 0x12));
+        row("desktop colour", "clBtnFace", "clBtnFace", "系统颜色：按钮表面", ToQColor(StringToColor("clBtnFace")));
     }
 
     void storedColoursAreShownAndWrittenBack()
     {
         QFETCH(QString, stored);
         QFETCH(QString, written);
+        QFETCH(QString, caption);
         QFETCH(QColor, onScreen);
         QVERIFY(WriteIniString("Main", "SubTitleFontColor", stored, Ini));
         TfrmSetting &dlg = Open();
         TColorBox *box = Find<TColorBox>(dlg, "clrbxSubTitleFontColor");
-        QCOMPARE(box->currentText(), written);
+        QCOMPARE(box->currentText(), caption);
+        QCOMPARE(box->ColorText(), written);
         QVERIFY(box->currentIndex() < box->OtherIndex());
         QTest::mouseClick(Find<QPushButton>(dlg, "btnSave"), Qt::LeftButton);
         QCOMPARE(Stored("SubTitleFontColor"), written);
@@ -608,7 +625,7 @@ private Q_SLOTS:
         dlg.close();
         Open();
         QCOMPARE(box->count(), count);
-        QCOMPARE(box->currentText(), written);
+        QCOMPARE(box->currentText(), caption);
     }
 
     void anUnreadableColourKeepsTheScreenColourUntilOneIsPicked()
@@ -632,7 +649,7 @@ private Q_SLOTS:
         QCOMPARE(Find<TColorBox>(dlg, "clrbxMainTitleFontColor")->currentIndex(), -1);
 
         Find<TColorBox>(dlg, "clrbxMainTitleFontColor")
-            ->setCurrentIndex(Find<TColorBox>(dlg, "clrbxMainTitleFontColor")->findText("clYellow"));
+            ->setCurrentIndex(Find<TColorBox>(dlg, "clrbxMainTitleFontColor")->findText("黄色"));
         QCOMPARE(Stored("MainTitleFontColor"), QString("clYellow"));
         QCOMPARE(Find<TDrawLabel>(frm, "lblMainTitle")->textColor(), QColor(Qt::yellow));
     }
@@ -642,7 +659,7 @@ private Q_SLOTS:
         QTest::addColumn<QColor>("picked"); // invalid: the dialog is cancelled
         QTest::addColumn<QString>("written");
         QTest::addColumn<bool>("newEntry");
-        QTest::newRow("without a name") << QColor(0xFF, 0x80, 0x00) << "$000080FF" << true;
+        QTest::newRow("not offered") << QColor(0xFF, 0x80, 0x00) << "$000080FF" << true;
         QTest::newRow("with a name") << QColor(Qt::white) << "clWhite" << false;
         QTest::newRow("cancelled") << QColor() << "clYellow" << false;
     }
@@ -670,7 +687,7 @@ private Q_SLOTS:
         box->setFocus();
         QTest::keyClick(box, Qt::Key_End);     // the keyboard's way to the last entry
         QCOMPARE(offered, QColor(Qt::yellow)); // the dialog starts from the current colour
-        QCOMPARE(box->currentText(), written);
+        QCOMPARE(box->ColorText(), written);
         QCOMPARE(box->count(), count + (newEntry ? 1 : 0));
         QCOMPARE(box->itemText(box->count() - 1), QString("其他颜色…"));
         if (picked.isValid()) {
