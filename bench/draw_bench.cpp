@@ -1,5 +1,6 @@
 // Draw screen figures with 100,000 participants and draws of 100 names on a 1920 × 1080 window, measured
-// in one run: the start of a draw against the bare engine running the same pool query, the stop with
+// in one run: the start of a draw (pool read, and pool kept from the draw before) against the bare
+// engine running the same pool query, the stop with
 // its recording and planning, one tick, full repaints while names roll and while a board of 5,000
 // winners scrolls, and the resident memory the loaded pool costs.
 
@@ -101,6 +102,10 @@ int main(int argc, char *argv[])
     const double stop = Ms(space);
     const bool recorded =
         QueryTable("select count(*) from tb_Name where PrizeID is not null")->FieldAsInteger(0) == 100;
+    // The next draw takes the pool the stop kept (its winners left it).
+    const double startKept = Ms(space);
+    const qsizetype keptPool = frm.NameListAll().size();
+    space();
 
     // A board of 5,000 winners: 50 prizes of 100 each.
     ExecuteSQL("update tb_Name set PrizeID = (id - 1) / 100 + 1 where id <= 5000");
@@ -117,10 +122,12 @@ int main(int argc, char *argv[])
         100);
 
     std::printf("100,000 participants, draws of 100 names, window 1920 x 1080\n");
-    std::printf("  Space to start (pool of %lld loaded, timer on): %7.1f ms\n", qlonglong(frm.NameListAll().size()),
-                start);
+    std::printf("  Space to start, pool read (stale):            %7.1f ms\n", start);
+    std::printf("  Space to start, pool kept (%lld left):       %7.1f ms (needs <= 16)\n", qlonglong(keptPool),
+                startKept);
     std::printf("  same pool query on the bare engine:           %7.1f ms\n", bare);
-    std::printf("    start / bare = %.2f (needs <= 1.5)\n", start / bare);
+    std::printf("    stale start / bare = %.2f (needs <= 1.2), kept start / bare = %.3f (needs <= 0.15)\n",
+                start / bare, startKept / bare);
     std::printf("    of which: the query into a result table %.1f ms, opening the rolling cue %.1f ms\n", wrapper,
                 openCue);
     std::printf("  Space to stop (100 recorded%s, next plan): %7.1f ms (needs <= 50)\n", recorded ? "" : " - MISSING",

@@ -40,6 +40,7 @@ TFileStamp StampOf(const QString &fullPath)
 struct TConnection {
     QString path;
     sqlite3 *db = nullptr;
+    quint64 serial = 0; // which opening of the file this is
     TFileStamp stamp;
     int batchDepth = 0;
     int chunkRows = 500;
@@ -84,7 +85,9 @@ TConnection &Acquire(const QString &fullPath)
         c = &Connections().emplace_back();
         c->path = fullPath;
     }
+    static quint64 openings = 0;
     c->db = db;
+    c->serial = ++openings;
     c->stamp = StampOf(fullPath);
     return *c;
 }
@@ -494,6 +497,23 @@ void SetSqlErrorDisplay(TSqlErrorDisplay display)
 int ChangedRows(const QString &dbFile)
 {
     return sqlite3_changes(KeptConnection(GetFullPath(dbFile)));
+}
+
+TDataStamp DataStamp(const QString &dbFile)
+{
+    TConnection &c = Acquire(GetFullPath(dbFile));
+    static qint64 unreadable = 0;
+    TDataStamp stamp{c.serial, sqlite3_total_changes(c.db), -1};
+    sqlite3_stmt *stmt = nullptr;
+    // Inside an open transaction the content may still be rolled back: such a stamp matches none.
+    if (sqlite3_get_autocommit(c.db) &&
+        sqlite3_prepare_v2(c.db, "pragma data_version", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        stamp.version = sqlite3_column_int64(stmt, 0);
+    else
+        stamp.version = -(++unreadable); // unknown: equal to no stamp before or after
+    sqlite3_finalize(stmt);
+    return stamp;
 }
 
 void SetBusyTimeout(int ms)

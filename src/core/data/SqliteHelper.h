@@ -113,6 +113,18 @@ void SetSqlErrorDisplay(TSqlErrorDisplay display);
 // How many rows the last statement on the database changed.
 int ChangedRows(const QString &dbFile = DataFolder::DatabaseFile);
 
+// What a caller keeping data read from the database compares to know whether its copy is current: it
+// changes with every write through the kept connection (committed or not), every commit by another
+// connection or process, and every reopening (the file replaced, removed or changed on disk). A stamp
+// taken inside an open transaction matches no other.
+struct TDataStamp {
+    quint64 connection = 0;
+    int changes = -1;
+    qint64 version = -1;
+    bool operator==(const TDataStamp &) const = default;
+};
+TDataStamp DataStamp(const QString &dbFile = DataFolder::DatabaseFile);
+
 // How long an operation waits for a lock another process holds, for connections opened from now on
 // (5 seconds; tests shorten it).
 void SetBusyTimeout(int ms);

@@ -6,6 +6,8 @@
 #include "core/settings/SettingKeys.h"
 #include "core/settings/SettingLogic.h"
 
+#include <unordered_set>
+
 using S = QString;
 
 namespace {
@@ -101,8 +103,16 @@ void TDrawSession::BeginDraw()
     RollingPrizeID = FPrizeID;
 }
 
+bool TDrawSession::PoolIsStale() const
+{
+    return !FPoolStamp || FPoolNotAllowRepeat != FNotAllowRepeat || !(*FPoolStamp == DataStamp());
+}
+
 void TDrawSession::LoadCandidatePool(const TLive &live)
 {
+    if (!PoolIsStale())
+        return; // picks are uniform over the pool whatever its order, so the kept order serves
+    FPoolStamp.reset();
     QStringList sql{S(" select * "), S(" from tb_Name ")};
     if (FNotAllowRepeat)
         sql << S(" where PrizeID is null or PrizeID = '' ");
@@ -110,6 +120,8 @@ void TDrawSession::LoadCandidatePool(const TLive &live)
     const auto names = QueryTable(SqlText(sql));
     FNameList_All.clear();
     FNameIds_All.clear();
+    FPoolNotAllowRepeat = FNotAllowRepeat;
+    FPoolStamp = DataStamp();
     if (names->RowCount() == 0)
         return;
     FNameList_All.reserve(names->RowCount());
@@ -145,6 +157,15 @@ bool TDrawSession::RecordStop(QString *why)
     FNameList_Preview.clear();
     if (ids.empty())
         return true;
+    const bool poolWasCurrent = !PoolIsStale();
+    if (!RecordWinners(ids, why))
+        return false;
+    KeepPoolAfterStop(poolWasCurrent, ids); // the batch has ended: the stamp is the committed state
+    return true;
+}
+
+bool TDrawSession::RecordWinners(const std::vector<qint64> &ids, QString *why)
+{
     auto refuse = [why](const QString &text) {
         if (why)
             *why = text;
@@ -173,6 +194,28 @@ bool TDrawSession::RecordStop(QString *why)
     if (!batch.Commit())
         return refuse(notSaved);
     return true;
+}
+
+void TDrawSession::KeepPoolAfterStop(bool poolWasCurrent, const std::vector<qint64> &winners)
+{
+    if (!poolWasCurrent) {
+        FPoolStamp.reset(); // changed by others meanwhile: read it again
+        return;
+    }
+    if (FNotAllowRepeat) {
+        // The winners leave the pool: one pass, keeping the others' order.
+        const std::unordered_set<qint64> won(winners.begin(), winners.end());
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < FNameList_All.size(); ++i) {
+            if (won.count(FNameIds_All[size_t(i)]))
+                continue;
+            FNameIds_All[size_t(kept)] = FNameIds_All[size_t(i)];
+            FNameList_All[kept++] = std::move(FNameList_All[i]);
+        }
+        FNameIds_All.resize(size_t(kept));
+        FNameList_All.resize(kept);
+    }
+    FPoolStamp = DataStamp();
 }
 
 bool TDrawSession::RecordWinner(qint64 nameId)

@@ -3,6 +3,7 @@
 // pool and the names of the current tick, the recording of a stop, and the results board's data. The draw
 // screen is its front: it calls these in the documented order and shows what they leave behind.
 
+#include "core/data/SqliteHelper.h"
 #include "core/draw/DrawLogic.h"
 
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TDrawSession : public QObject {
@@ -43,8 +45,12 @@ public:
     // The start of a draw: the state GameStart, and no name of an earlier tick left to record.
     void BeginDraw();
     // The pool of the coming draw, in random order: every participant, or those without a prize while
-    // a participant wins at most once.
+    // a participant wins at most once. The pool is kept between draws: while nothing has written to the
+    // database since it was read (the stop's own winners leave it as they are recorded), the kept pool
+    // is the pool and nothing is read.
     void LoadCandidatePool(const TLive &live = {});
+    // Whether the next LoadCandidatePool reads the database (false: it keeps the pool it has).
+    bool PoolIsStale() const;
     // One tick: a fresh set of distinct people from the pool. False, with no names, when there is nothing
     // to draw (the pool is empty or the prize is full): the rolling stops.
     bool Tick(const TLive &live = {});
@@ -76,6 +82,12 @@ Q_SIGNALS:
     void statusChanged(TDrawSession::TStatus status);
 
 private:
+    // The stop's winners in one batch, all or none.
+    bool RecordWinners(const std::vector<qint64> &ids, QString *why);
+    // After a recorded stop: the winners leave a pool that was current (while a participant wins once),
+    // and it matches the database as the stop left it; a pool changed by others meanwhile is read again.
+    void KeepPoolAfterStop(bool poolWasCurrent, const std::vector<qint64> &winners);
+
     TStatus FCurStatus = ExeRun;
     QString FPrizeSort;
     QString FPrizeID;
@@ -93,6 +105,9 @@ private:
     QStringList FNameList_Preview;
     std::vector<qint64> FNameIds_All;     // the pool's participant ids, beside their names
     std::vector<qint64> FNameIds_Preview; // the ids of the names shown
+    // The database as the pool last matched it, and the rule it was read under; no stamp: not read.
+    std::optional<TDataStamp> FPoolStamp;
+    bool FPoolNotAllowRepeat = true;
     bool FRolling = false;
     TRandom FRandom;
     bool FNotAllowRepeat = true;

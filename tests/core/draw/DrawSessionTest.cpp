@@ -10,8 +10,13 @@
 #include "core/settings/SettingLogic.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <algorithm>
+#include <functional>
+#include <map>
+
+#include <sqlcipher/sqlite3.h>
 
 namespace {
 
@@ -226,4 +231,136 @@ TEST_F(DrawSessionTest, TheDrawingOrderIsReadSafely)
     ASSERT_TRUE(WriteIniString("Main", "PrizeSort", "desc", "Data/Config.ini"));
     ProvisionPrizeSort();
     EXPECT_EQ(ReadIniString("Main", "PrizeSort", "?", "Data/Config.ini"), "desc");
+}
+
+// --- The pool kept between draws ----------------------------------------------------------------------
+
+namespace {
+
+class KeptPool : public DrawSessionOnTheNight {
+protected:
+    // The pool as the database gives it now, by names.
+    QStringList PoolInDatabase()
+    {
+        return Sorted(Column(FSession.NotAllowRepeat() ? "select Title from tb_Name where ifnull(PrizeID, '') = ''"
+                                                       : "select Title from tb_Name"));
+    }
+    // A draw started and stopped: its winners recorded.
+    QStringList RollAndStop()
+    {
+        const QStringList shown = Roll();
+        FSession.SetStatus(TDrawSession::GamePause);
+        EXPECT_TRUE(FSession.RecordStop());
+        return shown;
+    }
+};
+
+} // namespace
+
+// After a stop the pool is kept, without its winners; the next draw takes it without reading.
+TEST_F(KeptPool, AStopKeepsThePoolWithoutItsWinners)
+{
+    const QStringList first = RollAndStop();
+    ASSERT_FALSE(FSession.PoolIsStale());
+    EXPECT_EQ(Sorted(FSession.NameListAll()), PoolInDatabase());
+    for (const QString &winner : first)
+        EXPECT_FALSE(FSession.NameListAll().contains(winner));
+
+    // With repeats allowed the winners stay: a stop leaves the pool as it was.
+    FSession.SetNotAllowRepeat(false);
+    ASSERT_TRUE(FSession.PoolIsStale()); // read under the other rule
+    Roll();
+    FSession.SetStatus(TDrawSession::GamePause);
+    ASSERT_TRUE(FSession.RecordStop());
+    EXPECT_FALSE(FSession.PoolIsStale());
+    EXPECT_EQ(FSession.NameListAll().size(), 5);
+}
+
+// Whatever writes to the database, through the program or from outside, makes the pool stale, and the
+// next draw reads it again.
+TEST_F(KeptPool, AnyOtherWriteMakesThePoolStale)
+{
+    const QString copy = Dir() + "copy.dll";
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a participant added", [] { ASSERT_TRUE(InsertName(QString::fromUtf8("新人"))); }},
+        {"every participant cleared", [] { ASSERT_TRUE(DeleteAllNames()); }},
+        {"a participant renamed",
+         [this] { Exec("update tb_Name set Title = '改名' where id = (select min(id) from tb_Name)"); }},
+        {"the draw restarted", [this] { ASSERT_TRUE(FSession.ClearWinners()); }},
+        {"another program's commit",
+         [this] {
+             sqlite3 *db = RawOpen(DbPath());
+             ASSERT_EQ(RawExec(db, "insert into tb_Name(Title) values ('外来')"), SQLITE_OK);
+             sqlite3_close(db);
+         }},
+        {"the database copied over the file",
+         [&] {
+             ASSERT_TRUE(QFile::remove(DbPath()));
+             ASSERT_TRUE(QFile::copy(copy, DbPath()));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Exec("delete from tb_Name");
+        Exec("delete from tb_Prize");
+        ASSERT_TRUE(InsertPrize("一等奖", 4, 1, "", "", 1));
+        for (const char *name : {"甲", "乙", "丙", "丁", "戊"})
+            ASSERT_TRUE(InsertName(QString::fromUtf8(name)));
+        CloseDatabases();
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(DbPath(), copy)); // the list before any winner
+        FSession.SetStatus(TDrawSession::ExeRun);
+        RollAndStop();
+        ASSERT_FALSE(FSession.PoolIsStale());
+        c.change();
+        EXPECT_TRUE(FSession.PoolIsStale());
+        FSession.LoadCandidatePool();
+        EXPECT_EQ(Sorted(FSession.NameListAll()), PoolInDatabase());
+        EXPECT_FALSE(FSession.PoolIsStale());
+    }
+}
+
+// Draw after draw from the kept pool: no winner of an earlier stop is offered again, and every one left
+// is equally likely (chi-square under the 99.9 % critical value).
+TEST_F(KeptPool, KeptPicksStayFairAndNeverOfferAnEarlierWinner)
+{
+    Exec("delete from tb_Name");
+    Exec("delete from tb_Prize");
+    ASSERT_TRUE(InsertPrize("一等奖", 8, 5, "", "", 1));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(InsertName(QString::fromUtf8("参选人%1").arg(i)));
+    const QStringList winners = RollAndStop();
+    ASSERT_EQ(winners.size(), 5);
+
+    std::map<QString, int> counts;
+    const int draws = 3000;
+    for (int d = 0; d < draws; ++d) {
+        ASSERT_TRUE(FSession.PrepareNextPrize()); // one draw of the 3 places left
+        ASSERT_FALSE(FSession.PoolIsStale());
+        FSession.BeginDraw();
+        FSession.LoadCandidatePool();
+        ASSERT_TRUE(FSession.Tick());
+        const QStringList shown = FSession.NameListPreview();
+        ASSERT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), 3); // nobody twice in one draw
+        for (const QString &name : shown) {
+            ASSERT_FALSE(winners.contains(name));
+            ++counts[name];
+        }
+        FSession.SetStatus(TDrawSession::GamePause); // left without a stop: the next draw plans anew
+    }
+    ASSERT_EQ(counts.size(), 15u);
+    const double expected = draws * 3 / 15.0;
+    double chi = 0;
+    for (const auto &[name, n] : counts)
+        chi += (n - expected) * (n - expected) / expected;
+    EXPECT_LT(chi, 36.12); // 14 degrees of freedom
+
+    // The rest of the prize recorded from the kept pool: all eight winners distinct.
+    RollAndStop();
+    EXPECT_EQ(Column("select count(distinct id) from tb_Name where PrizeID = (select id from tb_Prize)"),
+              QStringList{"8"});
 }
