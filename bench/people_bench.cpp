@@ -184,7 +184,7 @@ int main(int argc, char *argv[])
                 Find<QLabel>(*frmCreateNum, "lblRepeatCount")->text().toUtf8().constData(),
                 Find<QLabel>(*frmCreateNum, "lblRemoveCount")->text().toUtf8().constData(), StoredCount() - before);
 
-    std::printf("\nLongest stretch without processing messages (needs < 100 ms):\n");
+    std::printf("\nLongest stretch without processing messages (needs <= 50 ms):\n");
     for (const auto &[name, figure] : {std::pair{"import 10,000", import10k}, std::pair{"import 70,000", import70k},
                                        std::pair{"generate 100,000", generate}})
         std::printf("    %-17s %6.1f ms; then the final counters and the list reload %6.1f ms\n", name,

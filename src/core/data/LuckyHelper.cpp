@@ -93,3 +93,41 @@ std::vector<TPrizeRow> QueryPrizeList()
     }
     return rows;
 }
+
+namespace {
+
+QStringList NameListSelect()
+{
+    return {S(" select n.id, n.Title as NameTitle, n.PicName, p.Title PrizeTitle "), S(" from tb_Name n "),
+            S(" left join tb_Prize p on n.PrizeID = p.id ")};
+}
+
+std::vector<TNameListRow> NameListRows(const QStringList &sql)
+{
+    const auto table = QueryTable(SqlText(sql));
+    std::vector<TNameListRow> rows;
+    if (table->RowCount() == 0)
+        return rows;
+    const int id = table->FieldIndex(S("id")), title = table->FieldIndex(S("NameTitle")),
+              prize = table->FieldIndex(S("PrizeTitle"));
+    rows.reserve(table->RowCount());
+    for (; !table->Eof(); table->Next())
+        rows.push_back({table->FieldAsInteger(id), table->FieldAsString(title), table->FieldAsString(prize)});
+    return rows;
+}
+
+} // namespace
+
+std::vector<TNameListRow> QueryNamePage(std::optional<qint64> afterId, int pageRows)
+{
+    QStringList sql = NameListSelect();
+    if (afterId)
+        sql << S(" where n.id > ") + QString::number(*afterId);
+    sql << S(" order by n.id asc ") << S(" limit ") + QString::number(pageRows);
+    return NameListRows(sql);
+}
+
+std::vector<TNameListRow> QueryWinnerList()
+{
+    return NameListRows(NameListSelect() << S(" where n.PrizeID is not null ") << S(" order by p.id asc "));
+}

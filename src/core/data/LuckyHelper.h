@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 bool InsertPrize(const QString &title, int allNum, int perNum, const QString &prizeTitle, const QString &picName,
@@ -36,3 +37,17 @@ struct TPrizeRow {
 
 // Every prize of vb_Prize_HadNum in drawing-list order. Raises like QueryTable.
 std::vector<TPrizeRow> QueryPrizeList();
+
+// One row of the participant window's list.
+struct TNameListRow {
+    qint64 id = 0;
+    QString title;
+    QString prizeTitle; // empty when the participant has won nothing
+};
+
+// A page of the full participant list in entry order (by id): at most `pageRows` participants, those
+// after `afterId` (all from the start without one), so a long list is read in short steps. Raises like
+// QueryTable.
+std::vector<TNameListRow> QueryNamePage(std::optional<qint64> afterId, int pageRows);
+// The winners list, grouped by the prize's id, in one query. Raises like QueryTable.
+std::vector<TNameListRow> QueryWinnerList();

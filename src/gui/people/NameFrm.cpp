@@ -2,6 +2,7 @@
 
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
+#include "core/people/NameLogic.h"
 #include "gui/people/CreateNumFrm.h"
 #include "gui/people/NameImportFrm.h"
 #include "gui/widgets/BaseHelper.h"
@@ -17,6 +18,9 @@ namespace {
 
 // Cells of a row.
 enum : int { ColNo = 0, ColId = 1, ColTitle = 2, ColPrize = 3 };
+
+// Participants read in one step of a long list's reload (a few milliseconds each).
+constexpr int ListPageRows = 20000;
 
 } // namespace
 
@@ -110,33 +114,42 @@ void TfrmName::InitColumns()
 
 void TfrmName::ShowNameList(bool AIsLucky)
 {
-    QStringList sql = {QStringLiteral(" select n.id, n.Title as NameTitle, n.PicName, p.Title PrizeTitle "),
-                       QStringLiteral(" from tb_Name n "),
-                       QStringLiteral(" left join tb_Prize p on n.PrizeID = p.id ")};
-    if (AIsLucky)
-        sql << QStringLiteral(" where n.PrizeID is not null ") << QStringLiteral(" order by p.id asc ");
-    else
-        sql << QStringLiteral(" order by n.id asc ");
+    // A reload asked for while this one lets messages run (the import stored more) supersedes it.
+    const quint64 serial = ++FListSerial;
+    std::vector<TGridData> rows;
+    const auto append = [&rows](const std::vector<TNameListRow> &page) {
+        for (const TNameListRow &row : page) {
+            TGridData &cells = rows.emplace_back();
+            cells.SetValue(ColNo, QString::number(rows.size()));
+            cells.SetValue(ColId, QString::number(row.id));
+            cells.SetValue(ColTitle, row.title);
+            cells.SetValue(ColPrize, row.prizeTitle);
+        }
+    };
     // A failing query raises here, before the grid is touched: it keeps its rows.
-    const std::unique_ptr<TSQLiteTable> table = QueryTable(SqlText(sql));
-
-    const int rows = table->RowCount();
-    FVST->Clear();
-    FVST->BeginUpdate();
-    FVST->AddRow(rows);
-    if (rows > 0) {
-        const int id = table->FieldIndex(QStringLiteral("id"));
-        const int title = table->FieldIndex(QStringLiteral("NameTitle"));
-        const int prize = table->FieldIndex(QStringLiteral("PrizeTitle"));
-        for (int r = 0; !table->Eof(); ++r, table->Next()) {
-            FVST->SetCell(ColNo, r, QString::number(r + 1));
-            FVST->SetCell(ColId, r, table->FieldAsString(id));
-            FVST->SetCell(ColTitle, r, table->FieldAsString(title));
-            FVST->SetCell(ColPrize, r, table->FieldAsString(prize));
+    if (AIsLucky) {
+        append(QueryWinnerList());
+    } else {
+        // A long list is read in pages with the window's messages processed between them; meanwhile
+        // the window shows the list it had and takes no command, so nothing acts on a list being read.
+        std::optional<TReadOnlyWhile> readOnly;
+        const auto live = LiveEvery(5, [] {});
+        for (std::optional<qint64> after;;) {
+            const std::vector<TNameListRow> page = QueryNamePage(after, ListPageRows);
+            append(page);
+            if (page.size() < size_t(ListPageRows))
+                break;
+            after = page.back().id;
+            if (!readOnly)
+                readOnly.emplace(QList<QWidget *>{vst, gbOperation});
+            live();
+            if (serial != FListSerial)
+                return;
         }
     }
-    FVST->EndUpdate();
-    gbName->setTitle(QStringLiteral("已录入名单 - 共 %1 个参选人").arg(rows));
+    const int count = static_cast<int>(rows.size());
+    FVST->SetRows(std::move(rows));
+    gbName->setTitle(QStringLiteral("已录入名单 - 共 %1 个参选人").arg(count));
 }
 
 void TfrmName::vstClick()

@@ -58,5 +58,6 @@ private:
     void Export(bool AIsLucky, const QString &prefix);
 
     TfrmNameImport *FNameImport = nullptr;
+    quint64 FListSerial = 0; // counts the reloads; a newer one supersedes one still reading
     TfrmCreateNum *FCreateNum = nullptr;
 };

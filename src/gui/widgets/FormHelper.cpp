@@ -92,3 +92,20 @@ void CenterOverParent(QWidget *window)
     if (area.isValid())
         window->move(area.center() - window->rect().center());
 }
+
+TReadOnlyWhile::TReadOnlyWhile(const QList<QWidget *> &widgets)
+{
+    for (QWidget *w : widgets) {
+        if (w && w->isEnabled()) {
+            w->setEnabled(false);
+            FDisabled << w;
+        }
+    }
+}
+
+TReadOnlyWhile::~TReadOnlyWhile()
+{
+    for (const QPointer<QWidget> &w : FDisabled)
+        if (w)
+            w->setEnabled(true);
+}

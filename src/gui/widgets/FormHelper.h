@@ -1,14 +1,16 @@
 #pragma once
 // Small pieces every window is built from: design pixels, fonts, named controls, the shared button
-// icons, red message labels, and showing a modeless window in front.
+// icons, red message labels, showing a modeless window in front, and holding widgets read-only.
 
 #include <QFont>
 #include <QIcon>
+#include <QList>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 class QLabel;
 class QPushButton;
-class QWidget;
 
 // Design pixels are at 120 pixels per inch, Qt's logical pixels at 96.
 int D(int designPixels);
@@ -46,3 +48,15 @@ void SetRed(QLabel *label);
 void ShowModeless(QWidget *window);
 // Centres a window over its parent window (or the screen when it has none).
 void CenterOverParent(QWidget *window);
+
+// While it lives, the widgets take no input (disabled); each enabled one is enabled again at its end.
+class TReadOnlyWhile {
+public:
+    explicit TReadOnlyWhile(const QList<QWidget *> &widgets);
+    ~TReadOnlyWhile();
+    TReadOnlyWhile(const TReadOnlyWhile &) = delete;
+    TReadOnlyWhile &operator=(const TReadOnlyWhile &) = delete;
+
+private:
+    QList<QPointer<QWidget>> FDisabled;
+};

@@ -109,6 +109,12 @@ public:
         if (repaint && !FColumns.empty())
             Q_EMIT dataChanged(index(row, 0), index(row, static_cast<int>(FColumns.size()) - 1));
     }
+    void ReplaceRows(std::vector<TGridData> rows)
+    {
+        beginResetModel();
+        FRows = std::move(rows);
+        endResetModel();
+    }
     void RepaintAll()
     {
         if (!FRows.empty() && !FColumns.empty())
@@ -380,6 +386,13 @@ void TVirtualTreeAdapter::AddRow(int Acount)
 {
     if (Acount > 0)
         FModel->AddRows(Acount);
+}
+
+void TVirtualTreeAdapter::SetRows(std::vector<TGridData> rows)
+{
+    BeginUpdate();
+    FModel->ReplaceRows(std::move(rows));
+    EndUpdate();
 }
 
 void TVirtualTreeAdapter::SetCell(int Acol, int ARow, const QString &value)

@@ -61,6 +61,9 @@ public:
     void ClearColumns();
     void AddRow(int Acount);
     void SetCell(int Acol, int ARow, const QString &value);
+    // Every row replaced at once, as BeginUpdate, Clear, AddRow, SetCell for each cell and EndUpdate
+    // would do: a long list built elsewhere reaches the grid in one short step.
+    void SetRows(std::vector<TGridData> rows);
     QString GetCell(int Acol, int ARow) const; // empty outside the grid
     int GetRowCount() const;
     int RowCount() const { return GetRowCount(); }

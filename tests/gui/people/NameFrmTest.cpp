@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -74,6 +75,38 @@ private Q_SLOTS:
         QCOMPARE(Find<QGroupBox>(*FFrm, "gbName")->title(), QString("已录入名单 - 共 3 个参选人"));
         QVERIFY(Find<TGridView>(*FFrm, "vst")->isColumnHidden(1));
         QCOMPARE(GridColumn(1), QueryColumn("select id from tb_Name order by id"));
+    }
+
+    // A list longer than one reading step comes whole and in entry order (ids with gaps too); while it
+    // is read the window takes no command, and a reload asked for meanwhile is the one that shows.
+    void aLongListIsReadInStepsWhileTheWindowWaits()
+    {
+        QVERIFY(ExecuteSQL("insert into tb_Name(Title) with recursive c(x) as (select 1 union all "
+                           "select x + 1 from c where x < 45000) select '参选人' || x from c"));
+        QVERIFY(ExecuteSQL("delete from tb_Name where id % 7 = 0"));
+        QVERIFY(ExecuteSQL("insert into tb_Prize(Title, AllNum, PerNum, Sort) values ('一等奖', 1, 1, 1)"));
+        FFrm->show();
+        const QStringList ids = QueryColumn("select id from tb_Name order by id");
+        QCOMPARE(GridColumn(1), ids);
+        QCOMPARE(GridColumn(0).last(), QString::number(ids.size()));
+        QCOMPARE(Find<QGroupBox>(*FFrm, "gbName")->title(), QString("已录入名单 - 共 %1 个参选人").arg(ids.size()));
+        QVERIFY(Find<QPushButton>(*FFrm, "btnClean")->isEnabled());
+
+        QVERIFY(ExecuteSQL("update tb_Name set PrizeID = (select id from tb_Prize) where id = 1"));
+        bool heldWhileReading = false;
+        int nested = 0;
+        QTimer::singleShot(0, this, [&] {
+            heldWhileReading =
+                !Find<QPushButton>(*FFrm, "btnClean")->isEnabled() && !Find<TGridView>(*FFrm, "vst")->isEnabled();
+            ++nested;
+            FFrm->ShowNameList(true); // as if the winners view were asked for meanwhile
+        });
+        FFrm->ShowNameList(false);
+        QCOMPARE(nested, 1);
+        QVERIFY(heldWhileReading);
+        QCOMPARE(GridColumn(2), QStringList{"参选人1"}); // the later reload's list, not the earlier one's
+        QVERIFY(Find<QPushButton>(*FFrm, "btnClean")->isEnabled());
+        QVERIFY(Find<TGridView>(*FFrm, "vst")->isEnabled());
     }
 
     void winnersViewIsGroupedByPrizeCreation()
