@@ -156,3 +156,71 @@ int ScrollTop(int top, int labelHeight, int clientHeight, int bottomStripHeight)
     const int next = top - 1;
     return next < -labelHeight ? clientHeight - bottomStripHeight : next;
 }
+
+namespace {
+
+// The largest scale (at most 1) at which `count` names fit in `columns` columns.
+double ScaleFor(int columns, int count, int widestName, int lineHeight, int columnGap, int areaWidth, int areaHeight)
+{
+    const int rows = (count + columns - 1) / columns;
+    const double width = double(columns) * widestName + double(columns - 1) * columnGap;
+    const double height = double(rows) * lineHeight;
+    return std::min({1.0, width > 0 ? areaWidth / width : 1.0, height > 0 ? areaHeight / height : 1.0});
+}
+
+struct TNameGrid {
+    int columns;
+    int rows;
+};
+
+// How many columns and rows of names fit at a scale.
+TNameGrid GridAt(double scale, int widestName, int lineHeight, int columnGap, int areaWidth, int areaHeight)
+{
+    const double gap = columnGap * scale, widest = widestName * scale;
+    return {std::max(1, int((areaWidth + gap) / (widest + gap))), std::max(1, int(areaHeight / (lineHeight * scale)))};
+}
+
+} // namespace
+
+TNameLayout FitNames(int count, int widestName, int lineHeight, int columnGap, int areaWidth, int areaHeight,
+                     int minLineHeight)
+{
+    TNameLayout best;
+    best.shown = std::max(0, count);
+    if (count <= 0 || lineHeight <= 0 || areaWidth <= 0 || areaHeight <= 0)
+        return best;
+    widestName = std::max(1, widestName);
+    best.scale = 0;
+    for (int columns = 1; columns <= count; ++columns) {
+        const double scale = ScaleFor(columns, count, widestName, lineHeight, columnGap, areaWidth, areaHeight);
+        if (scale > best.scale + 1e-9) {
+            best.columns = columns;
+            best.scale = scale;
+        }
+        if (scale >= 1.0)
+            break; // the full size fits: no more columns than needed
+    }
+    const double minScale = std::min(1.0, double(minLineHeight) / lineHeight);
+    if (best.scale >= minScale)
+        return best;
+    // Too many for a readable size: as many as fit at the smallest size, the last line kept for the count.
+    const TNameGrid grid = GridAt(minScale, widestName, lineHeight, columnGap, areaWidth, areaHeight);
+    best.scale = minScale;
+    best.columns = grid.columns;
+    best.shown = std::clamp(grid.columns * grid.rows - 1, 0, count);
+    return best;
+}
+
+int NamesShownWhole(int widestName, int lineHeight, int columnGap, int areaWidth, int areaHeight, int minLineHeight)
+{
+    if (lineHeight <= 0)
+        return 0;
+    const TNameGrid grid = GridAt(std::min(1.0, double(minLineHeight) / lineHeight), std::max(1, widestName),
+                                  lineHeight, columnGap, areaWidth, areaHeight);
+    return grid.columns * grid.rows;
+}
+
+QString MoreNamesText(int count)
+{
+    return QStringLiteral("…等 %1 名").arg(count);
+}

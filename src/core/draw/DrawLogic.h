@@ -85,3 +85,22 @@ int TitleTop(int marginTop, int offset, int marginBottom);
 // The board's next top edge: one pixel up, and back to the top of the bottom strip once it has passed
 // out at the top.
 int ScrollTop(int top, int labelHeight, int clientHeight, int bottomStripHeight);
+
+// How the rolling names of one draw are laid out so that every one of them lies inside the area
+// between the titles and the status strip: in `columns` columns (filled top to bottom, then left to
+// right) at `scale` times the configured font. `shown` names are drawn; when fewer than all, a last
+// line "…等 N 名" follows them.
+struct TNameLayout {
+    int columns = 1;
+    double scale = 1.0;
+    int shown = 0;
+};
+// Widths and heights in pixels at the configured font: the widest name, one line's height and the gap
+// between columns. The font shrinks only as far as needed, and never below `minLineHeight`; below it
+// the layout shows what fits at that height, keeping one line for the count.
+TNameLayout FitNames(int count, int widestName, int lineHeight, int columnGap, int areaWidth, int areaHeight,
+                     int minLineHeight);
+// How many names a draw can show whole at the smallest readable size (the prize editor warns beyond).
+int NamesShownWhole(int widestName, int lineHeight, int columnGap, int areaWidth, int areaHeight, int minLineHeight);
+// "…等 N 名": the line after the names shown when not all fit.
+QString MoreNamesText(int count);

@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QRect>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
@@ -59,6 +60,10 @@ public:
     bool NotAllowRepeat() const { return FSession->NotAllowRepeat(); }
     const QStringList &NameListAll() const { return FSession->NameListAll(); }
     const QStringList &NameListPreview() const { return FSession->NameListPreview(); }
+    // Where the rolling names may lie: between the titles and the status strip.
+    QRect NameArea() const;
+    // How many names a draw can show whole on this screen (the prize editor warns beyond).
+    int NamesShownWhole() const;
     // Tests fix the picks.
     void SetRandomSeed(uint64_t seed) { FSession->SetRandomSeed(seed); }
 
@@ -126,6 +131,9 @@ private:
     void ShowPrizeInfo();
     void CentreLucky();
     void PlaceLuckyForNames();
+    // The rolling names: as documented while they fit between the titles and the status strip, else
+    // in columns and smaller, so every name of the draw is on the screen.
+    void ShowNames(const QStringList &names);
 
     // Board (MainFrmBoard.cpp)
     void ShowResults();

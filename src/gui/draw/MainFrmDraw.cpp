@@ -4,11 +4,14 @@
 #include "gui/draw/MainFrm.h"
 
 #include "core/common/DataFolder.h"
+#include "core/data/SqliteHelper.h"
+#include "core/draw/DrawLogic.h"
 #include "core/settings/IniHelper.h"
 #include "core/settings/SettingKeys.h"
 #include "gui/draw/CuePlayer.h"
 #include "gui/widgets/BaseHelper.h"
 #include "gui/widgets/DrawWidgets.h"
+#include "gui/widgets/FormHelper.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -163,9 +166,65 @@ void TFrmMain::tmrPreviewTimer()
             }
             return;
         }
-        lblLucky->setText(PreviewText(FSession->NameListPreview()));
-        PlaceLuckyForNames();
+        ShowNames(FSession->NameListPreview());
     });
+}
+
+namespace {
+
+// The smallest line of names still read from the back of a hall, at 1080 screen lines.
+constexpr int MinNameLineHeight = 24;
+
+} // namespace
+
+QRect TFrmMain::NameArea() const
+{
+    const int top = std::max(lblMainTitle->geometry().bottom(), lblSubTitle->geometry().bottom()) + 1;
+    const int margin = D(10);
+    return QRect(QPoint(margin, top), QPoint(width() - 1 - margin, imgBottom->y() - 1));
+}
+
+void TFrmMain::ShowNames(const QStringList &names)
+{
+    lblLucky->setText(PreviewText(names));
+    PlaceLuckyForNames();
+    const QRect area = NameArea();
+    if (area.contains(lblLucky->geometry()))
+        return; // the documented look
+    const QFontMetrics fm(lblLucky->font());
+    int widest = 0;
+    for (const QString &name : names)
+        widest = std::max(widest, fm.horizontalAdvance(name));
+    const int gap = fm.height();
+    const int minLine = MinNameLineHeight * std::max(height(), 1080) / 1080;
+    TNameLayout layout = FitNames(int(names.size()), widest, fm.height(), gap, area.width(), area.height(), minLine);
+    // Font sizes are not exactly proportional: shrink a little more until the measured label fits.
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        QStringList lines = names.mid(0, layout.shown);
+        if (layout.shown < names.size())
+            lines << MoreNamesText(int(names.size()));
+        lblLucky->setColumnText(lines, layout.columns, layout.scale, int(gap * layout.scale));
+        if (lblLucky->width() <= area.width() && lblLucky->height() <= area.height())
+            break;
+        layout.scale *= 0.95;
+        if (lblLucky->height() > area.height() && layout.shown < names.size())
+            layout.shown = std::max(0, layout.shown - layout.columns); // one row less at the smallest size
+    }
+    lblLucky->move(area.left() + (area.width() - lblLucky->width()) / 2,
+                   area.top() + std::max(0, (area.height() - lblLucky->height()) / 2));
+}
+
+int TFrmMain::NamesShownWhole() const
+{
+    const QFontMetrics fm(lblLucky->font());
+    int widest = fm.horizontalAdvance(QStringLiteral("测试姓名"));
+    if (const auto longest =
+            QueryTable(QStringLiteral("select Title from tb_Name order by length(Title) desc limit 1"));
+        !longest->Eof())
+        widest = std::max(widest, fm.horizontalAdvance(longest->FieldAsString(0)));
+    const QRect area = NameArea();
+    return ::NamesShownWhole(widest, fm.height(), fm.height(), area.width(), area.height(),
+                             MinNameLineHeight * std::max(height(), 1080) / 1080);
 }
 
 void TFrmMain::PlaceLuckyForNames()

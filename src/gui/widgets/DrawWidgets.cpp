@@ -50,9 +50,11 @@ TDrawLabel::TDrawLabel(const QString &name, QWidget *parent) : QWidget(parent)
 
 void TDrawLabel::setText(const QString &text)
 {
-    if (text == FText)
+    if (text == FText && FColumns == 1 && FScale == 1.0)
         return;
     FText = text;
+    FColumns = 1;
+    UseFont(1.0);
     Relayout();
     QAccessibleEvent changed(this, QAccessible::NameChanged); // costs nothing while no reader listens
     QAccessible::updateAccessibility(&changed);
@@ -67,8 +69,47 @@ void TDrawLabel::setWrapWidth(int width, bool alignLeft)
 
 void TDrawLabel::setTextFont(const QFont &font)
 {
-    setFont(font);
+    FBaseFont = font;
+    FColumns = 1;
+    FScale = 0; // set anew
+    UseFont(1.0);
     Relayout();
+}
+
+void TDrawLabel::setColumnText(const QStringList &lines, int columns, double scale, int gap)
+{
+    FText = lines.join(QStringLiteral("\r\n"));
+    FColumns = std::max(1, columns);
+    FGap = std::max(0, gap);
+    UseFont(scale);
+    Relayout();
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
+void TDrawLabel::UseFont(double scale)
+{
+    if (scale == FScale)
+        return;
+    FScale = scale;
+    QFont scaled = FBaseFont;
+    if (scale != 1.0) {
+        if (FBaseFont.pixelSize() > 0)
+            scaled.setPixelSize(std::max(1, int(FBaseFont.pixelSize() * scale)));
+        else
+            scaled.setPointSizeF(std::max(1.0, FBaseFont.pointSizeF() * scale));
+    }
+    setFont(scaled);
+}
+
+QRect TDrawLabel::lineRect(int line) const
+{
+    if (line < 0 || line >= FLines.size() || FRows <= 0)
+        return {};
+    const int column = line / FRows, row = line % FRows;
+    const int lineWidth = FLineWidths[size_t(line)];
+    const int left = column * (FColumnWidth + FGap) + (FAlignLeft ? 0 : (FColumnWidth - lineWidth) / 2);
+    return {left, row * FLineHeight, lineWidth, FLineHeight};
 }
 
 void TDrawLabel::setTextColor(const QColor &color)
@@ -104,12 +145,15 @@ void TDrawLabel::Relayout()
     }
     FLineHeight = fm.height();
     FLineWidths.clear();
-    int width = 0;
+    FColumnWidth = 0;
     for (const QString &line : FLines) {
         FLineWidths.push_back(fm.horizontalAdvance(line));
-        width = std::max(width, FLineWidths.back());
+        FColumnWidth = std::max(FColumnWidth, FLineWidths.back());
     }
-    resize(width, FLineHeight * static_cast<int>(FLines.size()));
+    const int lineCount = static_cast<int>(FLines.size());
+    const int columns = std::clamp(FColumns, 1, std::max(1, lineCount));
+    FRows = (lineCount + columns - 1) / columns;
+    resize(columns * FColumnWidth + (columns - 1) * FGap, FLineHeight * FRows);
     update();
 }
 
@@ -121,11 +165,18 @@ void TDrawLabel::paintEvent(QPaintEvent *event)
     p.setFont(font());
     p.setPen(FColor);
     const QFontMetrics fm(font());
-    // Only the lines inside the exposed area: a board may hold thousands.
+    // Only the rows inside the exposed area: a board may hold thousands of lines.
     const int first = std::max(0, event->rect().top() / FLineHeight);
-    const int last = std::min(static_cast<int>(FLines.size()) - 1, event->rect().bottom() / FLineHeight);
-    for (int i = first; i <= last; ++i)
-        p.drawText(FAlignLeft ? 0 : (width() - FLineWidths[size_t(i)]) / 2, i * FLineHeight + fm.ascent(), FLines[i]);
+    const int last = std::min(FRows - 1, event->rect().bottom() / FLineHeight);
+    for (int column = 0; column * FRows < FLines.size(); ++column) {
+        for (int row = first; row <= last; ++row) {
+            const int line = column * FRows + row;
+            if (line >= FLines.size())
+                break;
+            const QRect r = lineRect(line);
+            p.drawText(r.left(), r.top() + fm.ascent(), FLines[line]);
+        }
+    }
 }
 
 void TDrawLabel::mouseDoubleClickEvent(QMouseEvent *event)

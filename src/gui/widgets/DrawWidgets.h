@@ -3,7 +3,9 @@
 // content, and paint only what is visible, so a results board of thousands of lines scrolls cheaply.
 
 #include <QColor>
+#include <QFont>
 #include <QPixmap>
+#include <QRect>
 #include <QStringList>
 #include <QWidget>
 
@@ -27,6 +29,14 @@ public:
     // Lines as shown (the breaks removed).
     const QStringList &lines() const { return FLines; }
 
+    // The lines in `columns` columns (top to bottom, then left to right), `gap` pixels apart, each
+    // centred in its column, in the label's font scaled by `scale`. Any later setText or setTextFont
+    // goes back to one column in the font as set.
+    void setColumnText(const QStringList &lines, int columns, double scale, int gap);
+    int columns() const { return FColumns; }
+    // Where a line is painted, in the label's coordinates.
+    QRect lineRect(int line) const;
+
 Q_SIGNALS:
     void doubleClicked();
     void mouseReleased();
@@ -40,8 +50,15 @@ protected:
 
 private:
     void Relayout();
+    void UseFont(double scale);
 
     QString FText;
+    QFont FBaseFont; // as set; the columns' scale applies to it
+    double FScale = 1.0;
+    int FColumns = 1;
+    int FGap = 0;
+    int FRows = 0;
+    int FColumnWidth = 0;
     QStringList FLines;
     std::vector<int> FLineWidths;
     QColor FColor = Qt::black;

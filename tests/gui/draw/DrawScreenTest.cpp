@@ -1,0 +1,140 @@
+// The draw screen on screens of other sizes, set up as the offscreen platform's one screen from a JSON
+// file (LUCKY_TEST_SCREEN, e.g. "1920x1080"): every name of a draw lies between the titles and the
+// status strip, none over another, and a draw that fits keeps the documented look.
+
+#include "QueryHelpers.h"
+#include "core/data/LuckyHelper.h"
+#include "core/data/SqliteHelper.h"
+#include "core/draw/DrawLogic.h"
+#include "core/settings/SettingLogic.h"
+#include "gui/FindControl.h"
+#include "gui/WindowFolder.h"
+#include "gui/draw/CuePlayer.h"
+#include "gui/draw/MainFrm.h"
+#include "gui/widgets/DrawWidgets.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+class DrawScreenTest : public QObject {
+    Q_OBJECT
+
+    // Plans a prize drawing `count` names at once and rolls one tick; the window at full screen.
+    std::unique_ptr<TFrmMain> RollDraw(int count)
+    {
+        ExecuteSQL("delete from tb_Prize");
+        ExecuteSQL("update tb_Name set PrizeID = null");
+        InsertPrize(QStringLiteral("三等奖"), count, count, QString(), QString(), 1);
+        auto frm = std::make_unique<TFrmMain>();
+        frm->SetRandomSeed(3);
+        frm->show();
+        if (!QTest::qWaitForWindowExposed(frm.get()))
+            return nullptr;
+        QTest::keyClick(frm.get(), Qt::Key_Space); // plan
+        QTest::keyClick(frm.get(), Qt::Key_Space); // roll
+        frm->tmrPreviewTimer();
+        return frm;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        FDir = std::make_unique<TWindowFolder>();
+        QCOMPARE(FDir->Problem(), QString());
+        QVERIFY(FDir->InstallCues(QFINDTESTDATA("fixtures/short.mp3")));
+        // Names of several widths, as a staff list has them.
+        QVERIFY(ExecuteSQL("insert into tb_Name(Title) with recursive c(x) as (select 1 union all select x + 1 "
+                           "from c where x < 600) select case x % 3 when 0 then '张' || x when 1 then '欧阳' || x "
+                           "|| '（研发部）' else 'Li ' || x end from c"));
+    }
+
+    void cleanupTestCase() { FDir.reset(); }
+
+    void everyNameOfADrawIsOnTheScreen_data()
+    {
+        QTest::addColumn<int>("count");
+        for (int count : {1, 16, 30, 100, 500})
+            QTest::addRow("%d names", count) << count;
+    }
+
+    void everyNameOfADrawIsOnTheScreen()
+    {
+        QFETCH(int, count);
+        const std::unique_ptr<TFrmMain> frm = RollDraw(count);
+        QVERIFY(frm);
+        QCOMPARE(frm->size(), frm->screen()->size());
+        auto *lucky = Find<TDrawLabel>(*frm, "lblLucky");
+        const QStringList names = frm->NameListPreview();
+        QCOMPARE(names.size(), count);
+        const QRect area = frm->NameArea();
+        QVERIFY(area.height() > 0);
+
+        const QStringList lines = lucky->lines();
+        const bool all = lines == names;
+        if (!all) { // too many for a readable size: the first ones, then the count
+            QCOMPARE(lines.last(), MoreNamesText(count));
+            QCOMPARE(lines.mid(0, lines.size() - 1), names.mid(0, lines.size() - 1));
+        }
+        std::vector<QRect> painted;
+        for (int i = 0; i < lines.size(); ++i) {
+            const QRect r = lucky->lineRect(i).translated(lucky->pos());
+            QVERIFY2(area.contains(r), qPrintable(QStringLiteral("line %1 at %2,%3 %4x%5 outside the area")
+                                                      .arg(i)
+                                                      .arg(r.x())
+                                                      .arg(r.y())
+                                                      .arg(r.width())
+                                                      .arg(r.height())));
+            for (const QRect &other : painted)
+                QVERIFY2(!r.intersects(other), qPrintable(QStringLiteral("line %1 overlaps another").arg(i)));
+            painted.push_back(r);
+        }
+        // Below the readable minimum only on a small screen with hundreds of names.
+        if (!all)
+            QVERIFY(count >= 100);
+    }
+
+    // Up to the count that fits, the names stand in one column in the configured font, placed as
+    // documented; beyond it the font shrinks no further than needed.
+    void aDrawThatFitsKeepsTheDocumentedLook()
+    {
+        const std::unique_ptr<TFrmMain> frm = RollDraw(1);
+        QVERIFY(frm);
+        auto *lucky = Find<TDrawLabel>(*frm, "lblLucky");
+        auto *sub = Find<TDrawLabel>(*frm, "lblSubTitle");
+        QCOMPARE(lucky->columns(), 1);
+        QCOMPARE(lucky->font().pointSize(), ReadScreenNumber(TDisplayKeyId::LuckyFontSize));
+        QCOMPARE(lucky->x(), CentredLeft(frm->width(), lucky->width()));
+        QCOMPARE(lucky->y(), LuckyTop(frm->height(), sub->y(), sub->height(), lucky->height()));
+    }
+
+private:
+    std::unique_ptr<TWindowFolder> FDir;
+};
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home; // every start writes the desktop shortcut: keep it off the real desktop
+    qputenv("HOME", home.path().toUtf8());
+    const QByteArray size = qgetenv("LUCKY_TEST_SCREEN").isEmpty() ? "1920x1080" : qgetenv("LUCKY_TEST_SCREEN");
+    const QList<QByteArray> wh = size.split('x');
+    QFile config(home.filePath("screens.json"));
+    if (!config.open(QIODevice::WriteOnly))
+        return 2;
+    config.write(QStringLiteral(R"({"screens": [{"name": "Screen1", "x": 0, "y": 0, "width": %1, "height": %2,
+        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                     .arg(QString::fromLatin1(wh.value(0)), QString::fromLatin1(wh.value(1)))
+                     .toUtf8());
+    config.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toUtf8());
+    SelectMediaBackend();
+    QApplication app(argc, argv);
+    DrawScreenTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "DrawScreenTest.moc"
