@@ -68,6 +68,7 @@ int main(int argc, char *argv[])
     // The windows that open others hold them; what one window tells another goes through signals.
     frmName->SetHelperWindows(frmNameImport, frmCreateNum);
     frmPrize->SetPrizeEditor(frmPrizeEdit);
+    frmPrizeEdit->SetShownWholeSource([&frmMain] { return frmMain.NamesShownWhole(); });
     QObject::connect(&frmMain, &TFrmMain::prizeWindowRequested, frmPrize, [frmPrize] { ShowModeless(frmPrize); });
     QObject::connect(&frmMain, &TFrmMain::nameWindowRequested, frmName, [frmName] { ShowModeless(frmName); });
     QObject::connect(&frmMain, &TFrmMain::settingsWindowRequested, frmSetting,

@@ -379,6 +379,7 @@ void TfrmPrizeEdit::AddPrize()
         ClearData();
         lblMsg->setText(QStringLiteral("新增成功！"));
         Q_EMIT prizesChanged();
+        WarnIfNotShownWhole();
         edtTitle->setFocus(); // ready for the next prize
     } else {
         lblMsg->setText(QStringLiteral("新增失败！"));
@@ -393,10 +394,23 @@ void TfrmPrizeEdit::EditPrize()
         ClearData();
         lblMsg->setText(QStringLiteral("修改成功！"));
         Q_EMIT prizesChanged();
+        WarnIfNotShownWhole();
         accept();
     } else {
         lblMsg->setText(QStringLiteral("修改失败！"));
     }
+}
+
+void TfrmPrizeEdit::WarnIfNotShownWhole()
+{
+    if (!FShownWhole)
+        return;
+    if (const int whole = FShownWhole(); whole > 0 && FPerNum > whole)
+        ShowMessage(
+            QStringLiteral("每次抽取 %1 名，超过了抽奖屏幕能完整显示的 %2 名。抽奖时屏幕只显示前面的名字和“…等 %1 "
+                           "名”，全部 %1 名仍都记为中奖。可以把每次抽取改为不超过 %2 名。")
+                .arg(FPerNum)
+                .arg(whole));
 }
 
 void TfrmPrizeEdit::ShowPrizeTimes()

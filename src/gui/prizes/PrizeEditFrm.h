@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -40,6 +41,10 @@ public:
     void SetMode(TMode mode);
     TMode Mode() const { return FMode; }
 
+    // How many names the draw screen shows whole in one draw: a prize taking more per draw is saved with
+    // a warning naming that figure. Unset: no warning.
+    void SetShownWholeSource(std::function<int()> source) { FShownWhole = std::move(source); }
+
     // Fills the fields from a prize of the list; nothing without one.
     void InitData(const TPrizeRow *prize);
 
@@ -72,6 +77,9 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // After a save: the warning when a draw takes more names than the screen shows whole.
+    void WarnIfNotShownWhole();
+    std::function<int()> FShownWhole;
     void hideEvent(QHideEvent *event) override;
 
 private:

@@ -328,6 +328,32 @@ private Q_SLOTS:
         QCOMPARE(StoredPrizes(), QStringList{"  |1|1|||1"});
     }
 
+    // A draw taking more names than the draw screen shows whole is saved, with a warning that names the
+    // figure; up to that figure nothing is said.
+    void aDrawLargerThanTheScreenIsSavedWithAWarning_data()
+    {
+        QTest::addColumn<QString>("perNum");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("as many as fit") << "40" << false;
+        QTest::newRow("more") << "41" << true;
+    }
+
+    void aDrawLargerThanTheScreenIsSavedWithAWarning()
+    {
+        QFETCH(QString, perNum);
+        QFETCH(bool, warned);
+        TfrmPrizeEdit &edit = Edit();
+        edit.SetShownWholeSource([] { return 40; });
+        DialogSeam::ClearShown();
+        Fill("三等奖", "100", perNum);
+        Find<QPushButton>(edit, "btnSave")->click();
+        QCOMPARE(StoredPrizes(), QStringList{"三等奖|100|" + perNum + "|||1"});
+        const QStringList shown = DialogSeam::ShownTexts(DialogSeam::TKind::Message);
+        QCOMPARE(shown.size(), warned ? 1 : 0);
+        if (warned)
+            QVERIFY2(shown[0].contains("41") && shown[0].contains("40"), qPrintable(shown[0]));
+    }
+
     // --- Adding -------------------------------------------------------------------------------------
 
     void addModeStaysOpenAndAppendsPrizes()
