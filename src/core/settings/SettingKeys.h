@@ -86,3 +86,16 @@ inline constexpr bool NotAllowRepeatDefault = true;
 // The draw screen hides the prize's name and picture.
 inline constexpr const char *KeyHidePrizeNameAndPic = "HidePrizeNameAndPic";
 inline constexpr bool HidePrizeNameAndPicDefault = true;
+
+// --- The projector ---------------------------------------------------------------------------------------
+
+// The draw screen's layout grows with a screen taller than 1080 lines ("1"), or keeps its pixel sizes.
+inline constexpr const char *KeyScaleWithScreen = "ScaleWithScreen";
+inline constexpr bool ScaleWithScreenDefault = true;
+// A presentation clicker drives the draw: PageDown, Right, Down and Enter act as Space.
+inline constexpr const char *KeyPresenterKeys = "PresenterKeys";
+inline constexpr bool PresenterKeysDefault = false;
+// The screen the draw screen goes full screen on, by name; empty: chosen automatically. The screen it
+// was last on is remembered for that choice.
+inline constexpr const char *KeyDrawScreen = "DrawScreen";
+inline constexpr const char *KeyDrawScreenLast = "DrawScreenLast";

@@ -87,28 +87,21 @@ void TFrmMain::CreateElements()
     lblLucky->hide(); // until the settings are applied
 
     lblPrizeTitle = new TDrawLabel(QStringLiteral("lblPrizeTitle"), this);
-    lblPrizeTitle->setTextFont(PixelFont(QStringLiteral("Tekton Pro"), 23));
-    // The prize info stands at the right edge: its lines start at the label's left and a long prize name
-    // wraps within the documented width, so it stays on the screen.
-    lblPrizeTitle->setWrapWidth(D(316), true);
     lblPrizeTitle->setTextColor(QColor(0xFF, 0xFF, 0x00));
     imgPrizePic = new TDrawImage(QStringLiteral("imgPrizePic"), this);
-    imgPrizePic->resize(D(325), D(268));
 
     lblCurrentPrize = new TDrawLabel(QStringLiteral("lblCurrentPrize"), this);
-    lblCurrentPrize->setTextFont(PixelFont(QStringLiteral("Tahoma"), 22));
     lblCurrentPrize->setTextColor(QColor(0xFF, 0xFF, 0x00));
     lblCurrentPrize->setText(QStringLiteral("请按空格键开始抽奖"));
 
     lblTime = new TDrawLabel(QStringLiteral("lblTime"), this);
-    lblTime->setTextFont(PixelFont(QStringLiteral("Tahoma"), 20));
     lblTime->setTextColor(QColor(0x80, 0x00, 0x00));
     lblTime->setText(QStringLiteral("00:00:00"));
 
     lblTips = new TDrawLabel(QStringLiteral("lblTips"), this);
-    lblTips->setTextFont(PixelFont(QStringLiteral("Tahoma"), 20));
     lblTips->setTextColor(QColor(0x80, 0x00, 0x00));
     lblTips->setText(QStringLiteral("所有功能尽在右键菜单中"));
+    ApplyScreenScale();
 
     MediaPlayer1 = new TCuePlayer(this);
     MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
@@ -226,12 +219,12 @@ void TFrmMain::PlaceElements()
     const int w = width(), h = height();
     imgBg->setGeometry(0, 0, w, h);
     imgBg->lower();
-    imgBottom->setGeometry(0, h - D(45), w, D(45));
-    lblPrizeTitle->move(w - D(1101 - 761), h * 168 / 699);
-    imgPrizePic->move(w - D(1101 - 761), lblPrizeTitle->y() + lblPrizeTitle->height() + 5);
-    lblCurrentPrize->move(CentredLeft(w, lblCurrentPrize->width()), h - D(34));
-    lblTime->move(D(8), h - D(33));
-    lblTips->move(w - D(16) - lblTips->width(), h - D(33));
+    imgBottom->setGeometry(0, h - Z(45), w, Z(45));
+    lblPrizeTitle->move(w - Z(1101 - 761), h * 168 / 699);
+    imgPrizePic->move(w - Z(1101 - 761), lblPrizeTitle->y() + lblPrizeTitle->height() + 5);
+    lblCurrentPrize->move(CentredLeft(w, lblCurrentPrize->width()), h - Z(34));
+    lblTime->move(Z(8), h - Z(33));
+    lblTips->move(w - Z(16) - lblTips->width(), h - Z(33));
 }
 
 void TFrmMain::contextMenuEvent(QContextMenuEvent *event)

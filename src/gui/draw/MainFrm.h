@@ -60,6 +60,10 @@ public:
     bool NotAllowRepeat() const { return FSession->NotAllowRepeat(); }
     const QStringList &NameListAll() const { return FSession->NameListAll(); }
     const QStringList &NameListPreview() const { return FSession->NameListPreview(); }
+    // The draw screen's layout grows with a screen taller than 1080 lines (when the setting allows):
+    // the factor for a screen of that height.
+    static double ScreenScaleFor(int screenHeight, bool scaleWithScreen);
+    double ScreenScale() const { return FScreenScale; }
     // Where the rolling names may lie: between the titles and the status strip.
     QRect NameArea() const;
     // How many names a draw can show whole on this screen (the prize editor warns beyond).
@@ -131,6 +135,10 @@ private:
     void ShowPrizeInfo();
     void CentreLucky();
     void PlaceLuckyForNames();
+    // Design pixels on this screen: the documented size, times the screen's factor.
+    int Z(int designPixels) const;
+    // The factor from the screen and the setting; the fixed elements' fonts and sizes follow it.
+    void ApplyScreenScale();
     // The rolling names: as documented while they fit between the titles and the status strip, else
     // in columns and smaller, so every name of the draw is on the screen.
     void ShowNames(const QStringList &names);
@@ -142,8 +150,8 @@ private:
 
     // Layout (MainFrmLayout.cpp)
     QColor SettingColor(TDisplayKeyId id, const QString &stored, QStringList &problems) const;
-    static void ApplyTitle(TDrawLabel *label, const QString &text, const QString &family, int points,
-                           const QColor &color);
+    void ApplyTitle(TDrawLabel *label, const QString &text, const QString &family, int points,
+                    const QColor &color) const;
 
     // Cues (MainFrmCues.cpp)
     QString CuePath(const char *fileName) const;
@@ -177,5 +185,6 @@ private:
     int FBusy = 0;
     std::deque<std::function<void()>> FPending;
     QElapsedTimer FLive;
+    double FScreenScale = 1.0;
     qint64 FLastLive = -1000; // the first call always lets messages through
 };

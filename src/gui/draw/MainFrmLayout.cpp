@@ -7,6 +7,7 @@
 #include "core/settings/SettingLogic.h"
 #include "gui/widgets/BaseHelper.h"
 #include "gui/widgets/DrawWidgets.h"
+#include "gui/widgets/FormHelper.h"
 
 #include <QFileInfo>
 #include <QScreen>
@@ -40,19 +41,52 @@ QColor TFrmMain::SettingColor(TDisplayKeyId id, const QString &stored, QStringLi
 }
 
 void TFrmMain::ApplyTitle(TDrawLabel *label, const QString &text, const QString &family, int points,
-                          const QColor &color)
+                          const QColor &color) const
 {
     label->setText(text);
     QFont font(family);
-    font.setPointSize(points);
+    font.setPointSizeF(points * FScreenScale);
     font.setBold(true);
     label->setTextFont(font);
     label->setTextColor(color);
 }
 
+double TFrmMain::ScreenScaleFor(int screenHeight, bool scaleWithScreen)
+{
+    return scaleWithScreen && screenHeight > 1080 ? screenHeight / 1080.0 : 1.0;
+}
+
+int TFrmMain::Z(int designPixels) const
+{
+    return qRound(D(designPixels) * FScreenScale);
+}
+
+void TFrmMain::ApplyScreenScale()
+{
+    const bool on = ReadIniBool(IniSettings::MainSection(), QString::fromLatin1(KeyScaleWithScreen),
+                                ScaleWithScreenDefault, IniSettings::File());
+    FScreenScale = ScreenScaleFor(screen() ? screen()->geometry().height() : height(), on);
+    const auto font = [this](const char *family, int designPixels) {
+        QFont f(QString::fromLatin1(family));
+        f.setPixelSize(Z(designPixels));
+        return f;
+    };
+    lblPrizeTitle->setTextFont(font("Tekton Pro", 23));
+    // The prize info stands at the right edge: its lines start at the label's left and a long prize name
+    // wraps within the documented width, so it stays on the screen.
+    lblPrizeTitle->setWrapWidth(Z(316), true);
+    imgPrizePic->resize(Z(325), Z(268));
+    lblCurrentPrize->setTextFont(font("Tahoma", 22));
+    lblTime->setTextFont(font("Tahoma", 20));
+    lblTips->setTextFont(font("Tahoma", 20));
+    PlaceElements();
+}
+
 void TFrmMain::InitSetting()
 {
+    ApplyScreenScale();
     const int screenWidth = screen() ? screen()->geometry().width() : width();
+    const auto z = [this](int pixels) { return qRound(pixels * FScreenScale); };
     QStringList problems;
 
     FSession->SetNotAllowRepeat(ReadIniBool(IniSettings::MainSection(), QString::fromLatin1(KeyNotAllowRepeat),
@@ -79,8 +113,8 @@ void TFrmMain::InitSetting()
     FMainTitleFontColor = ReadScreenSetting(K::MainTitleFontColor);
     ApplyTitle(lblMainTitle, FMainTitle, FMainTitleFont, Points(FMainTitleFontSize, K::MainTitleFontSize),
                SettingColor(K::MainTitleFontColor, FMainTitleFontColor, problems));
-    lblMainTitle->move(TitleLeft(screenWidth, lblMainTitle->width(), FMainTitleLeft, FMainTitleRight),
-                       TitleTop(FMainTitleTop, 65, FMainTitleBottom));
+    lblMainTitle->move(TitleLeft(screenWidth, lblMainTitle->width(), z(FMainTitleLeft), z(FMainTitleRight)),
+                       TitleTop(z(FMainTitleTop), z(65), z(FMainTitleBottom)));
     lblMainTitle->show();
 
     FSubTitle = ReadScreenSetting(K::SubTitle);
@@ -93,15 +127,15 @@ void TFrmMain::InitSetting()
     FSubTitleRight = ReadScreenNumber(K::SubTitleRight);
     ApplyTitle(lblSubTitle, FSubTitle, FSubTitleFont, Points(FSubTitleFontSize, K::SubTitleFontSize),
                SettingColor(K::SubTitleFontColor, FSubTitleFontColor, problems));
-    lblSubTitle->move(TitleLeft(screenWidth, lblSubTitle->width(), FSubTitleLeft, FSubTitleRight),
-                      TitleTop(FSubTitleTop, 123, FSubTitleBottom));
+    lblSubTitle->move(TitleLeft(screenWidth, lblSubTitle->width(), z(FSubTitleLeft), z(FSubTitleRight)),
+                      TitleTop(z(FSubTitleTop), z(123), z(FSubTitleBottom)));
     lblSubTitle->show();
 
     FLuckyFont = ReadScreenSetting(K::LuckyFont);
     FLuckyFontSize = ReadScreenNumber(K::LuckyFontSize);
     FLuckyFontColor = ReadScreenSetting(K::LuckyFontColor);
     QFont luckyFont(FLuckyFont);
-    luckyFont.setPointSize(Points(FLuckyFontSize, K::LuckyFontSize));
+    luckyFont.setPointSizeF(Points(FLuckyFontSize, K::LuckyFontSize) * FScreenScale);
     lblLucky->setTextFont(luckyFont);
     lblLucky->setTextColor(SettingColor(K::LuckyFontColor, FLuckyFontColor, problems));
     lblLucky->move(CentredLeftRoundedUp(screenWidth, lblLucky->width()), lblLucky->y());

@@ -1,17 +1,20 @@
 // The draw screen on screens of other sizes, set up as the offscreen platform's one screen from a JSON
 // file (LUCKY_TEST_SCREEN, e.g. "1920x1080"): every name of a draw lies between the titles and the
-// status strip, none over another, and a draw that fits keeps the documented look.
+// status strip, none over another, a draw that fits keeps the documented look, and a screen taller
+// than 1080 lines scales the layout.
 
 #include "QueryHelpers.h"
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
 #include "core/draw/DrawLogic.h"
+#include "core/settings/IniHelper.h"
 #include "core/settings/SettingLogic.h"
 #include "gui/FindControl.h"
 #include "gui/WindowFolder.h"
 #include "gui/draw/CuePlayer.h"
 #include "gui/draw/MainFrm.h"
 #include "gui/widgets/DrawWidgets.h"
+#include "gui/widgets/FormHelper.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -106,9 +109,38 @@ private Q_SLOTS:
         auto *lucky = Find<TDrawLabel>(*frm, "lblLucky");
         auto *sub = Find<TDrawLabel>(*frm, "lblSubTitle");
         QCOMPARE(lucky->columns(), 1);
-        QCOMPARE(lucky->font().pointSize(), ReadScreenNumber(TDisplayKeyId::LuckyFontSize));
+        QCOMPARE(lucky->font().pointSizeF(), ReadScreenNumber(TDisplayKeyId::LuckyFontSize) * frm->ScreenScale());
         QCOMPARE(lucky->x(), CentredLeft(frm->width(), lucky->width()));
         QCOMPARE(lucky->y(), LuckyTop(frm->height(), sub->y(), sub->height(), lucky->height()));
+    }
+
+    // A screen taller than 1080 lines scales the layout by its height; up to 1080 lines nothing moves.
+    void theLayoutGrowsWithATallScreen()
+    {
+        const std::unique_ptr<TFrmMain> frm = RollDraw(1);
+        QVERIFY(frm);
+        const int screenHeight = frm->screen()->geometry().height();
+        const double factor = screenHeight > 1080 ? screenHeight / 1080.0 : 1.0;
+        QCOMPARE(frm->ScreenScale(), factor);
+
+        auto *lucky = Find<TDrawLabel>(*frm, "lblLucky");
+        QFont configured(ReadScreenSetting(TDisplayKeyId::LuckyFont));
+        configured.setPointSize(ReadScreenNumber(TDisplayKeyId::LuckyFontSize));
+        // The text's height: its em in pixels, as the font engine renders it.
+        const int unscaled = QFontInfo(configured).pixelSize();
+        const int shown = QFontInfo(lucky->font()).pixelSize();
+        QVERIFY2(qAbs(shown - unscaled * factor) <= 1,
+                 qPrintable(QStringLiteral("%1 against %2").arg(shown).arg(unscaled * factor)));
+        QCOMPARE(Find<TDrawImage>(*frm, "imgBottom")->height(), qRound(D(45) * factor));
+        QCOMPARE(Find<TDrawLabel>(*frm, "lblMainTitle")->y(), qRound(65 * factor));
+        QCOMPARE(Find<TDrawLabel>(*frm, "lblSubTitle")->y(), qRound(123 * factor));
+
+        // The setting turns it off: the documented pixel sizes on any screen.
+        QVERIFY(WriteIniString("Main", "ScaleWithScreen", "0", "Data/Config.ini"));
+        frm->InitSetting();
+        QCOMPARE(frm->ScreenScale(), 1.0);
+        QCOMPARE(Find<TDrawImage>(*frm, "imgBottom")->height(), D(45));
+        QVERIFY(WriteIniString("Main", "ScaleWithScreen", "1", "Data/Config.ini"));
     }
 
 private:
