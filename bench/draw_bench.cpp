@@ -2,7 +2,8 @@
 // in one run: the start of a draw (pool read, and pool kept from the draw before) against the bare
 // engine running the same pool query, the stop with
 // its recording and planning, one tick, full repaints while names roll and while a board of 5,000
-// winners scrolls, and the resident memory the loaded pool costs.
+// winners scrolls, and the resident memory the loaded pool costs; then the repaints on a full-HD and a 4K
+// screen side by side, and a tick of 500 names with the layout that keeps them on the screen.
 
 #include "BenchSupport.h"
 #include "core/common/DataFolder.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -60,11 +62,82 @@ double BarePoolQuery()
     return ms;
 }
 
+// Two screens side by side, full HD and 4K, so both figures come from one run.
+void UseTwoScreens(const QTemporaryDir &dir)
+{
+    QFile config(dir.filePath("screens.json"));
+    if (config.open(QIODevice::WriteOnly))
+        config.write(R"({"screens": [
+            {"name": "HD", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+            {"name": "4K", "x": 1920, "y": 0, "width": 3840, "height": 2160, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toUtf8());
+}
+
+struct TScreenFigures {
+    double rollingPaint = 0;
+    double boardPaint = 0;
+    int boardLines = 0;
+};
+
+// A full repaint while 100 names roll and a scroll step of a board of 5,000 winners, on a draw screen
+// shown full screen on the given screen.
+TScreenFigures PaintFigures(QScreen *screen)
+{
+    TScreenFigures f;
+    ExecuteSQL("update tb_Name set PrizeID = null");
+    ExecuteSQL("update tb_Prize set AllNum = 200");
+    TFrmMain frm;
+    frm.setScreen(screen);
+    frm.setGeometry(screen->geometry());
+    frm.show();
+    if (!QTest::qWaitForWindowExposed(&frm))
+        std::printf("the window was not shown\n");
+    frm.setGeometry(screen->geometry());
+    QApplication::processEvents();
+    QTest::keyClick(&frm, Qt::Key_Space); // plan
+    QTest::keyClick(&frm, Qt::Key_Space); // roll
+    frm.tmrPreviewTimer();
+    f.rollingPaint = Ms([&] { frm.repaint(); }, 50);
+    QTest::keyClick(&frm, Qt::Key_Space); // stop
+    ExecuteSQL("update tb_Name set PrizeID = (id - 1) / 100 + 1 where id <= 5000");
+    ExecuteSQL("update tb_Prize set AllNum = 100");
+    DialogSeam::SetNextAnswer(true);
+    frm.NOpenPrizeTaskClick();
+    auto *lucky = Find<TDrawLabel>(frm, "lblLucky");
+    f.boardLines = int(lucky->lines().size());
+    lucky->move(lucky->x(), 0);
+    f.boardPaint = Ms(
+        [&] {
+            frm.tmrLuckyTimer();
+            frm.repaint();
+        },
+        100);
+    return f;
+}
+
+// One tick of a draw of 500 names, laid out in columns to stay on the screen.
+double TickOf500(QScreen *screen)
+{
+    ExecuteSQL("update tb_Name set PrizeID = null");
+    ExecuteSQL("update tb_Prize set AllNum = 500, PerNum = 500");
+    TFrmMain frm;
+    frm.setScreen(screen);
+    frm.show();
+    if (!QTest::qWaitForWindowExposed(&frm))
+        std::printf("the window was not shown\n");
+    frm.setGeometry(screen->geometry());
+    QApplication::processEvents();
+    QTest::keyClick(&frm, Qt::Key_Space); // plan
+    QTest::keyClick(&frm, Qt::Key_Space); // roll
+    return Ms([&] { frm.tmrPreviewTimer(); }, 20);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir screenConfig;
+    UseTwoScreens(screenConfig);
     SelectMediaBackend();
     QApplication app(argc, argv);
     QTemporaryDir dir;
@@ -121,6 +194,13 @@ int main(int argc, char *argv[])
         },
         100);
 
+    frm.hide();
+    QScreen *hdScreen = nullptr, *uhdScreen = nullptr;
+    for (QScreen *s : QGuiApplication::screens())
+        (s->size().height() > 1080 ? uhdScreen : hdScreen) = s;
+    const TScreenFigures hd = PaintFigures(hdScreen), uhd = PaintFigures(uhdScreen);
+    const double tick500 = TickOf500(hdScreen);
+
     std::printf("100,000 participants, draws of 100 names, window 1920 x 1080\n");
     std::printf("  Space to start, pool read (stale):            %7.1f ms\n", start);
     std::printf("  Space to start, pool kept (%lld left):       %7.1f ms (needs <= 16)\n", qlonglong(keptPool),
@@ -135,6 +215,12 @@ int main(int argc, char *argv[])
     std::printf("  one tick of 100 names:                        %7.2f ms (needs <= 5)\n", tick);
     std::printf("  full repaint while names roll:                %7.2f ms (needs <= 8)\n", rollingPaint);
     std::printf("  scroll step + repaint, board of %d lines:   %7.2f ms (needs <= 8)\n", boardLines, boardPaint);
+    std::printf("  on the two screens, full screen:               1920 x 1080   3840 x 2160\n");
+    std::printf("    full repaint while 100 names roll:         %8.2f ms   %8.2f ms (needs <= 8)\n", hd.rollingPaint,
+                uhd.rollingPaint);
+    std::printf("    scroll step + repaint, board of %d lines: %8.2f ms   %8.2f ms (needs <= 8)\n", uhd.boardLines,
+                hd.boardPaint, uhd.boardPaint);
+    std::printf("  one tick of 500 names with its layout (1920 x 1080): %.2f ms (needs <= 8)\n", tick500);
     std::printf("  resident memory: idle %.1f MB, pool loaded %.1f MB: +%.1f MB (needs <= 50)\n", idleMb, poolMb,
                 poolMb - idleMb);
     CloseDatabases();

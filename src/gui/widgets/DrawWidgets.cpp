@@ -2,12 +2,14 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCache>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QTextBoundaryFinder>
 
 #include <stdexcept>
 
@@ -35,6 +37,61 @@ QAccessibleInterface *DrawLabelAccessible(const QString &className, QObject *obj
 }
 
 } // namespace
+
+// Qt's painter keeps glyphs in its cache only up to 64 pixels; larger ones (the names on a 4K wall) it
+// fills as outlines at every paint, some tens of milliseconds a screen. Each character drawn once into
+// a pixmap is blitted instead. Characters are laid side by side by their advances (names need no
+// shaping across characters); the pixmaps together stay under a fixed budget.
+class TGlyphCache {
+public:
+    TGlyphCache(const QFont &font, const QColor &color, qreal ratio)
+        : FFont(font), FColor(color), FMetrics(font), FRatio(ratio), FPad(FMetrics.height() / 4)
+    {
+        FGlyphs.setMaxCost(48 * 1024); // KB
+    }
+
+    // Draws the text from `x` on the baseline `baseline`.
+    void Draw(QPainter &p, int x, int baseline, const QString &text)
+    {
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+        for (qsizetype start = 0, end = graphemes.toNextBoundary(); end > start;
+             start = end, end = graphemes.toNextBoundary()) {
+            const QString glyph = text.mid(start, end - start);
+            const int advance = FMetrics.horizontalAdvance(glyph);
+            if (!glyph.trimmed().isEmpty())
+                p.drawPixmap(x - FPad, baseline - FMetrics.ascent() - FPad, Glyph(glyph, advance));
+            x += advance;
+        }
+    }
+
+private:
+    const QPixmap &Glyph(const QString &glyph, int advance)
+    {
+        if (const QPixmap *kept = FGlyphs.object(glyph))
+            return *kept;
+        const QSize size(advance + 2 * FPad, FMetrics.height() + 2 * FPad);
+        auto *pixmap = new QPixmap(size * FRatio);
+        pixmap->setDevicePixelRatio(FRatio);
+        pixmap->fill(Qt::transparent);
+        QPainter painter(pixmap);
+        painter.setFont(FFont);
+        painter.setPen(FColor);
+        painter.drawText(FPad, FPad + FMetrics.ascent(), glyph);
+        painter.end();
+        const int cost = std::max(1, int(qint64(pixmap->width()) * pixmap->height() * 4 / 1024));
+        FGlyphs.insert(glyph, pixmap, cost);
+        return *FGlyphs.object(glyph);
+    }
+
+    QFont FFont;
+    QColor FColor;
+    QFontMetrics FMetrics;
+    qreal FRatio;
+    int FPad;
+    QCache<QString, QPixmap> FGlyphs;
+};
+
+TDrawLabel::~TDrawLabel() = default;
 
 TDrawLabel::TDrawLabel(const QString &name, QWidget *parent) : QWidget(parent)
 {
@@ -69,6 +126,7 @@ void TDrawLabel::setWrapWidth(int width, bool alignLeft)
 
 void TDrawLabel::setTextFont(const QFont &font)
 {
+    FGlyphs.reset();
     FBaseFont = font;
     FColumns = 1;
     FScale = 0; // set anew
@@ -92,6 +150,7 @@ void TDrawLabel::UseFont(double scale)
     if (scale == FScale)
         return;
     FScale = scale;
+    FGlyphs.reset();
     QFont scaled = FBaseFont;
     if (scale != 1.0) {
         if (FBaseFont.pixelSize() > 0)
@@ -114,6 +173,8 @@ QRect TDrawLabel::lineRect(int line) const
 
 void TDrawLabel::setTextColor(const QColor &color)
 {
+    if (color != FColor)
+        FGlyphs.reset();
     FColor = color;
     update();
 }
@@ -165,6 +226,8 @@ void TDrawLabel::paintEvent(QPaintEvent *event)
     p.setFont(font());
     p.setPen(FColor);
     const QFontMetrics fm(font());
+    if (QFontInfo(font()).pixelSize() > 64 && !FGlyphs)
+        FGlyphs = std::make_unique<TGlyphCache>(font(), FColor, devicePixelRatioF());
     // Only the rows inside the exposed area: a board may hold thousands of lines.
     const int first = std::max(0, event->rect().top() / FLineHeight);
     const int last = std::min(FRows - 1, event->rect().bottom() / FLineHeight);
@@ -174,7 +237,10 @@ void TDrawLabel::paintEvent(QPaintEvent *event)
             if (line >= FLines.size())
                 break;
             const QRect r = lineRect(line);
-            p.drawText(r.left(), r.top() + fm.ascent(), FLines[line]);
+            if (FGlyphs)
+                FGlyphs->Draw(p, r.left(), r.top() + fm.ascent(), FLines[line]);
+            else
+                p.drawText(r.left(), r.top() + fm.ascent(), FLines[line]);
         }
     }
 }

@@ -10,6 +10,9 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
+
+class TGlyphCache;
 
 // A label that keeps its text exactly as given (CR, LF or CR LF break lines), sizes itself to the text
 // (widest line by all lines) and centres each line within its width.
@@ -17,6 +20,7 @@ class TDrawLabel : public QWidget {
     Q_OBJECT
 public:
     explicit TDrawLabel(const QString &name, QWidget *parent);
+    ~TDrawLabel() override;
 
     QString text() const { return FText; }
     void setText(const QString &text);
@@ -53,7 +57,8 @@ private:
     void UseFont(double scale);
 
     QString FText;
-    QFont FBaseFont; // as set; the columns' scale applies to it
+    QFont FBaseFont;                      // as set; the columns' scale applies to it
+    std::unique_ptr<TGlyphCache> FGlyphs; // for fonts too large for the painter's own cache
     double FScale = 1.0;
     int FColumns = 1;
     int FGap = 0;

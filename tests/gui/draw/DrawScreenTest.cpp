@@ -17,6 +17,7 @@
 #include "gui/widgets/FormHelper.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -141,6 +142,42 @@ private Q_SLOTS:
         QCOMPARE(frm->ScreenScale(), 1.0);
         QCOMPARE(Find<TDrawImage>(*frm, "imgBottom")->height(), D(45));
         QVERIFY(WriteIniString("Main", "ScaleWithScreen", "1", "Data/Config.ini"));
+    }
+
+    // Text too large for the painter's glyph cache is drawn from the label's own: it looks as the
+    // painter draws it.
+    void largeTextLooksAsThePainterDrawsIt()
+    {
+        QWidget window;
+        window.resize(900, 300);
+        auto *label = new TDrawLabel(QStringLiteral("big"), &window);
+        QFont font = window.font();
+        font.setPixelSize(120);
+        label->setTextFont(font);
+        label->setTextColor(Qt::yellow);
+        label->setText(QStringLiteral("张三丰 年会"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage drawn = label->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+
+        QImage expected(drawn.size(), QImage::Format_ARGB32);
+        expected.fill(window.palette().color(QPalette::Window));
+        QPainter painter(&expected);
+        painter.setFont(font);
+        painter.setPen(Qt::yellow);
+        painter.drawText(0, QFontMetrics(font).ascent(), label->text());
+        painter.end();
+        int ink = 0, differing = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const bool a = drawn.pixel(x, y) == QColor(Qt::yellow).rgb();
+                const bool b = expected.pixel(x, y) == QColor(Qt::yellow).rgb();
+                ink += b;
+                differing += a != b;
+            }
+        }
+        QVERIFY(ink > 1000);
+        QVERIFY2(differing <= ink / 20, qPrintable(QStringLiteral("%1 of %2").arg(differing).arg(ink)));
     }
 
 private:
