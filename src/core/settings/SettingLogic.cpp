@@ -9,6 +9,8 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -239,4 +241,32 @@ QString DigitsOnly(const QString &text)
             digits += c;
     }
     return digits;
+}
+
+int DrawScreenIndex(const QStringList &screens, int primary, const QString &chosen, const QString &last)
+{
+    if (screens.isEmpty())
+        return -1;
+    for (const QString &wanted : {chosen, last}) {
+        if (const qsizetype at = wanted.isEmpty() ? -1 : screens.indexOf(wanted); at >= 0)
+            return int(at);
+    }
+    for (int i = 0; i < screens.size(); ++i) {
+        if (i != primary)
+            return i;
+    }
+    return std::clamp(primary, 0, int(screens.size()) - 1);
+}
+
+int OperatorScreenIndex(int screenCount, int primary, int drawScreen)
+{
+    if (screenCount < 2)
+        return -1;
+    if (primary >= 0 && primary < screenCount && primary != drawScreen)
+        return primary;
+    for (int i = 0; i < screenCount; ++i) {
+        if (i != drawScreen)
+            return i;
+    }
+    return -1;
 }

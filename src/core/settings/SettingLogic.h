@@ -79,3 +79,11 @@ QString OneLineTitle(const QString &edited);
 
 // The characters of a text that a margin edit takes: the digits 0 to 9.
 QString DigitsOnly(const QString &text);
+
+// The screen the draw screen goes full screen on, as an index into `screens` (by name): the chosen one
+// while it is there; otherwise ("自动", or the chosen one unplugged) the one it was last on, else one
+// that is not the primary screen, else the primary one. -1 without screens.
+int DrawScreenIndex(const QStringList &screens, int primary, const QString &chosen, const QString &last);
+// The screen the other windows open on: one the draw screen is not on, the primary one first; -1 when
+// the draw screen has the only screen.
+int OperatorScreenIndex(int screenCount, int primary, int drawScreen);

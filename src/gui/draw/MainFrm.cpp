@@ -71,6 +71,8 @@ void TFrmMain::FormCreate()
     CreateMenu();
     FSession->SetStatus(ExeRun);
     NFullWindow->setText(LeaveFullScreenCaption);
+    if (QScreen *chosen = ChosenScreen())
+        setScreen(chosen);
     EnterFullScreen();
 }
 
@@ -196,6 +198,7 @@ void TFrmMain::showEvent(QShowEvent *event)
     if (FShown)
         return; // switching full screen shows the window again
     FShown = true;
+    WatchScreens();
     RunGuarded([this] { FormShow(); });
 }
 
@@ -240,6 +243,7 @@ void TFrmMain::keyPressEvent(QKeyEvent *event)
 
 void TFrmMain::FormKeyDown(int key)
 {
+    key = PresenterKeyToSpace(key);
     if (key == Qt::Key_Escape)
         ToggleFullScreen();
     if (key == Qt::Key_Space)

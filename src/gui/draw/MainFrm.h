@@ -4,7 +4,7 @@
 //
 // The class is one unit with several rooms: MainFrm.cpp (creation, shell and menu), MainFrmDraw.cpp
 // (planning, transitions, ticks, recording), MainFrmBoard.cpp (results board), MainFrmLayout.cpp
-// (layout from the settings) and MainFrmCues.cpp (cues).
+// (layout from the settings), MainFrmScreens.cpp (screens and the clicker) and MainFrmCues.cpp (cues).
 
 #include "core/draw/DrawSession.h"
 #include "core/settings/SettingKeys.h"
@@ -21,6 +21,7 @@
 
 class QAction;
 class QMenu;
+class QScreen;
 class QTimer;
 class TCuePlayer;
 class TDrawImage;
@@ -139,6 +140,17 @@ private:
     int Z(int designPixels) const;
     // The factor from the screen and the setting; the fixed elements' fonts and sizes follow it.
     void ApplyScreenScale();
+
+    // Screens (MainFrmScreens.cpp)
+    QScreen *ChosenScreen() const;
+    // To the chosen screen, full screen or maximised as it is; `evenIfThere` lays it out anew on the
+    // screen it is on (after a screen was unplugged).
+    void MoveToChosenScreen(bool evenIfThere = false);
+    void WatchScreens();
+    void RememberScreen();
+    // With the clicker setting on, the keys a presentation clicker sends for "next" act as Space.
+    int PresenterKeyToSpace(int key) const;
+    bool FPresenterKeys = false;
     // The rolling names: as documented while they fit between the titles and the status strip, else
     // in columns and smaller, so every name of the draw is on the screen.
     void ShowNames(const QStringList &names);

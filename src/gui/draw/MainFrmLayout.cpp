@@ -84,6 +84,9 @@ void TFrmMain::ApplyScreenScale()
 
 void TFrmMain::InitSetting()
 {
+    FPresenterKeys = ReadIniBool(IniSettings::MainSection(), QString::fromLatin1(KeyPresenterKeys),
+                                 PresenterKeysDefault, IniSettings::File());
+    MoveToChosenScreen();
     ApplyScreenScale();
     const int screenWidth = screen() ? screen()->geometry().width() : width();
     const auto z = [this](int pixels) { return qRound(pixels * FScreenScale); };

@@ -2,6 +2,7 @@
 
 #include "core/common/Convert.h"
 #include "core/common/DataFolder.h"
+#include "core/settings/SettingKeys.h"
 #include "core/settings/SettingLogic.h"
 #include "gui/widgets/BaseHelper.h"
 #include "gui/widgets/DrawWidgets.h"
@@ -9,6 +10,7 @@
 #include "gui/widgets/SearchFileHelper.h"
 #include "gui/widgets/ShellHelper.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -23,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -190,7 +193,7 @@ TfrmSetting::TfrmSetting(QWidget *parent)
     setObjectName(QStringLiteral("frmSetting"));
     setWindowTitle(QStringLiteral("系统设置"));
     setFont(PixelFont(QStringLiteral("Tahoma"), 15));
-    setFixedSize(D(678), D(572));
+    setFixedSize(D(678), D(572 + ShowGroupHeight));
     setModal(false);
     CreateControls();
     SetTabOrder();
@@ -226,6 +229,7 @@ void TfrmSetting::CreateControls()
     CreateTitleGroup(grp3, false);
 
     CreateLuckyGroup();
+    CreateShowGroup();
     CreateBottomRow();
 }
 
@@ -318,15 +322,61 @@ void TfrmSetting::CreateLuckyGroup()
     clrbxLuckyFontColor = MakeColorList(grp1, "clrbxLuckyFontColor", 450, 36);
 }
 
+void TfrmSetting::CreateShowGroup()
+{
+    grpShow = Named(new QGroupBox(QStringLiteral("放映"), this), "grpShow");
+    grpShow->setGeometry(D(18), D(493), D(639), D(ShowGroupHeight - 7));
+    lblDrawScreen = MakeLabel(grpShow, "lblDrawScreen", QStringLiteral("显示屏幕:"), 21, 41);
+    cbbDrawScreen = Named(new QComboBox(grpShow), "cbbDrawScreen");
+    Place(cbbDrawScreen, 100, 36, 220);
+    chkScaleWithScreen = Named(new QCheckBox(QStringLiteral("随屏幕分辨率放大"), grpShow), "chkScaleWithScreen");
+    chkScaleWithScreen->move(D(340), D(39));
+    chkPresenterKeys = Named(new QCheckBox(QStringLiteral("翻页笔控制"), grpShow), "chkPresenterKeys");
+    chkPresenterKeys->setToolTip(
+        QStringLiteral("开启后，翻页笔的下一页（PageDown、→、↓、Enter）与空格键相同，上一页不起作用"));
+    chkPresenterKeys->move(D(510), D(39));
+}
+
+void TfrmSetting::LoadShowSettings()
+{
+    const QSignalBlocker quietScreens(cbbDrawScreen), quietScale(chkScaleWithScreen), quietKeys(chkPresenterKeys);
+    cbbDrawScreen->clear();
+    cbbDrawScreen->addItem(QStringLiteral("自动"), QString());
+    for (const QScreen *screen : QGuiApplication::screens())
+        cbbDrawScreen->addItem(QStringLiteral("%1（%2×%3）")
+                                   .arg(screen->name())
+                                   .arg(screen->geometry().width())
+                                   .arg(screen->geometry().height()),
+                               screen->name());
+    const QString chosen =
+        ReadIniString(IniSettings::MainSection(), QString::fromLatin1(KeyDrawScreen), QString(), IniSettings::File());
+    cbbDrawScreen->setCurrentIndex(std::max(0, cbbDrawScreen->findData(chosen)));
+    auto flag = [](const char *key, bool def) {
+        return ReadIniBool(IniSettings::MainSection(), QString::fromLatin1(key), def, IniSettings::File());
+    };
+    chkScaleWithScreen->setChecked(flag(KeyScaleWithScreen, ScaleWithScreenDefault));
+    chkPresenterKeys->setChecked(flag(KeyPresenterKeys, PresenterKeysDefault));
+}
+
+void TfrmSetting::SaveShowSetting(const char *key, const QString &value)
+{
+    if (!WriteIniString(IniSettings::MainSection(), QString::fromLatin1(key), value, IniSettings::File())) {
+        ShowError(WriteFailedText(DataFolder::ProgramDir() + IniSettings::File()));
+        return;
+    }
+    lblMsg->setText(SavedText(QTime::currentTime()));
+    Q_EMIT displaySettingsChanged();
+}
+
 void TfrmSetting::CreateBottomRow()
 {
-    lblMsg = MakeLabel(this, "lblMsg", QString(), 17, 530);
+    lblMsg = MakeLabel(this, "lblMsg", QString(), 17, 530 + ShowGroupHeight);
     lblMsg->setFont(PixelFont(QStringLiteral("Tahoma"), 17));
     lblMsg->resize(D(440 - 17 - 8), QFontMetrics(lblMsg->font()).height());
     SetRed(lblMsg);
-    btnSave = MakeButton(this, "btnSave", QStringLiteral("应用"), 440, 523, 103, 32, 11);
+    btnSave = MakeButton(this, "btnSave", QStringLiteral("应用"), 440, 523 + ShowGroupHeight, 103, 32, 11);
     btnSave->setDefault(true);
-    btnCancel = MakeButton(this, "btnCancel", QStringLiteral("关闭"), 554, 523, 103, 32, 2);
+    btnCancel = MakeButton(this, "btnCancel", QStringLiteral("关闭"), 554, 523 + ShowGroupHeight, 103, 32, 2);
 }
 
 void TfrmSetting::SetTabOrder()
@@ -351,6 +401,9 @@ void TfrmSetting::SetTabOrder()
         cbbLuckyFont,
         cbbLuckyFontSize,
         clrbxLuckyFontColor,
+        cbbDrawScreen,
+        chkScaleWithScreen,
+        chkPresenterKeys,
         btnSave,
         btnCancel,
         cbbBackgroundPicList,
@@ -377,6 +430,16 @@ void TfrmSetting::ConnectChanges()
     for (TColorBox *list : {clrbxMainTitleFontColor, clrbxSubTitleFontColor, clrbxLuckyFontColor})
         connect(list, &TColorBox::colorChanged, this, change);
 
+    // The projector's settings are written on their own at each change, as the display keys are.
+    connect(cbbDrawScreen, &QComboBox::activated, this, [this] {
+        RunGuarded([this] { SaveShowSetting(KeyDrawScreen, cbbDrawScreen->currentData().toString()); });
+    });
+    connect(chkScaleWithScreen, &QCheckBox::toggled, this, [this](bool on) {
+        RunGuarded([this, on] { SaveShowSetting(KeyScaleWithScreen, on ? QStringLiteral("1") : QStringLiteral("0")); });
+    });
+    connect(chkPresenterKeys, &QCheckBox::toggled, this, [this](bool on) {
+        RunGuarded([this, on] { SaveShowSetting(KeyPresenterKeys, on ? QStringLiteral("1") : QStringLiteral("0")); });
+    });
     connect(cbbBackgroundPicList, &QComboBox::activated, this,
             [this](int index) { RunGuarded([this, index] { cbbBackgroundPicListSelect(index); }); });
     connect(btnSave, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnSaveClick(); }); });
@@ -389,6 +452,7 @@ void TfrmSetting::ConnectChanges()
 
 void TfrmSetting::FormShow()
 {
+    LoadShowSettings();
     LoadBackgroundPicList();
     LoadSetting();
 }

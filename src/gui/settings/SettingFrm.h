@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QFontComboBox;
 class QGroupBox;
 class QLabel;
@@ -117,6 +118,11 @@ private:
     QFontComboBox *cbbLuckyFont;
     QComboBox *cbbLuckyFontSize;
     TColorBox *clrbxLuckyFontColor;
+    QGroupBox *grpShow;
+    QLabel *lblDrawScreen;
+    QComboBox *cbbDrawScreen;
+    QCheckBox *chkScaleWithScreen, *chkPresenterKeys;
+    static constexpr int ShowGroupHeight = 96;
 
     QLabel *lblMsg;
     QPushButton *btnSave;
@@ -125,6 +131,11 @@ private:
     void CreateControls();
     void CreateTitleGroup(QGroupBox *group, bool main);
     void CreateLuckyGroup();
+    // The projector: the draw screen's screen, its scaling and the clicker (settings of their own, beside
+    // the twenty display keys).
+    void CreateShowGroup();
+    void LoadShowSettings();
+    void SaveShowSetting(const char *key, const QString &value);
     void CreateBottomRow();
     void SetTabOrder();
     void ConnectChanges();

@@ -1,5 +1,7 @@
 #include "gui/widgets/FormHelper.h"
 
+#include "core/settings/SettingLogic.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -85,7 +87,18 @@ void CenterOverParent(QWidget *window)
 {
     const QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     QRect area;
-    if (owner && owner->isVisible())
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    const QScreen *ownerScreen = owner ? owner->screen() : nullptr;
+    // Over a window that fills a screen (the draw screen on the projector) while there is another
+    // screen: on that other one, so the operator edits there and the audience keeps the draw.
+    const int other =
+        ownerScreen && owner->isVisible() && owner->geometry() == ownerScreen->geometry()
+            ? OperatorScreenIndex(int(screens.size()), int(screens.indexOf(QGuiApplication::primaryScreen())),
+                                  int(screens.indexOf(ownerScreen)))
+            : -1;
+    if (other >= 0)
+        area = screens[other]->availableGeometry();
+    else if (owner && owner->isVisible())
         area = owner->frameGeometry();
     else if (const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen())
         area = screen->availableGeometry();

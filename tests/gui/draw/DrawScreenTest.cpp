@@ -13,6 +13,7 @@
 #include "gui/WindowFolder.h"
 #include "gui/draw/CuePlayer.h"
 #include "gui/draw/MainFrm.h"
+#include "gui/widgets/ChildWindow.h"
 #include "gui/widgets/DrawWidgets.h"
 #include "gui/widgets/FormHelper.h"
 
@@ -180,6 +181,69 @@ private Q_SLOTS:
         QVERIFY2(differing <= ink / 20, qPrintable(QStringLiteral("%1 of %2").arg(differing).arg(ink)));
     }
 
+    // The clicker's keys: off (the default), every key but Space and Esc does nothing; on, "next" keys act
+    // as Space and "back" keys do nothing.
+    void aPresentationClickerDrivesTheDrawWhenAllowed()
+    {
+        const std::unique_ptr<TFrmMain> frm = RollDraw(1);
+        QVERIFY(frm);
+        QVERIFY(ExecuteSQL("update tb_Prize set AllNum = 10"));
+        QTest::keyClick(frm.get(), Qt::Key_Space); // stop: the next draw is planned
+        QCOMPARE(frm->CurStatus(), TFrmMain::GamePause);
+        for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return, Qt::Key_B})
+            QTest::keyClick(frm.get(), key);
+        QCOMPARE(frm->CurStatus(), TFrmMain::GamePause);
+
+        QVERIFY(WriteIniString("Main", "PresenterKeys", "1", "Data/Config.ini"));
+        frm->InitSetting();
+        struct Step {
+            Qt::Key key;
+            TFrmMain::TStatus after;
+        };
+        const Step steps[] = {{Qt::Key_PageDown, TFrmMain::GameStart}, {Qt::Key_PageUp, TFrmMain::GameStart},
+                              {Qt::Key_Left, TFrmMain::GameStart},     {Qt::Key_Up, TFrmMain::GameStart},
+                              {Qt::Key_Right, TFrmMain::GamePause},    {Qt::Key_Down, TFrmMain::GameStart},
+                              {Qt::Key_Return, TFrmMain::GamePause},   {Qt::Key_Enter, TFrmMain::GameStart}};
+        for (const Step &step : steps) {
+            QTest::keyClick(frm.get(), step.key);
+            QCOMPARE(frm->CurStatus(), step.after);
+        }
+        QVERIFY(WriteIniString("Main", "PresenterKeys", "0", "Data/Config.ini"));
+    }
+
+    // With two screens the draw screen takes the one beside the primary (or the one chosen), remembers
+    // it, and the windows opened over it open on the operator's screen. One screen: nothing of this.
+    void theDrawScreenTakesTheChosenScreen()
+    {
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        QScreen *primary = QGuiApplication::primaryScreen();
+        const std::unique_ptr<TFrmMain> frm = RollDraw(1);
+        QVERIFY(frm);
+        if (screens.size() < 2) {
+            QCOMPARE(frm->screen(), primary);
+            QCOMPARE(ReadIniString("Main", "DrawScreenLast", "-", "Data/Config.ini"), QString("-"));
+            return;
+        }
+        QVERIFY(frm->screen() != primary);
+        QCOMPARE(frm->geometry(), frm->screen()->geometry());
+        QCOMPARE(ReadIniString("Main", "DrawScreenLast", "", "Data/Config.ini"), frm->screen()->name());
+
+        TChildWindow over(frm.get(), Qt::Dialog);
+        over.resize(300, 200);
+        over.show();
+        QVERIFY(primary->geometry().contains(over.geometry().center()));
+        over.hide();
+
+        // Chosen in the settings: the primary screen; the draw goes on there, full screen.
+        const TFrmMain::TStatus status = frm->CurStatus();
+        QVERIFY(WriteIniString("Main", "DrawScreen", primary->name(), "Data/Config.ini"));
+        frm->InitSetting();
+        QCOMPARE(frm->screen(), primary);
+        QCOMPARE(frm->geometry(), primary->geometry());
+        QCOMPARE(frm->CurStatus(), status);
+        QVERIFY(WriteIniString("Main", "DrawScreen", "", "Data/Config.ini"));
+    }
+
 private:
     std::unique_ptr<TWindowFolder> FDir;
 };
@@ -188,15 +252,23 @@ int main(int argc, char *argv[])
 {
     QTemporaryDir home; // every start writes the desktop shortcut: keep it off the real desktop
     qputenv("HOME", home.path().toUtf8());
-    const QByteArray size = qgetenv("LUCKY_TEST_SCREEN").isEmpty() ? "1920x1080" : qgetenv("LUCKY_TEST_SCREEN");
-    const QList<QByteArray> wh = size.split('x');
+    // Screens side by side: "1920x1080" or "1920x1080+1280x720".
+    const QByteArray sizes = qgetenv("LUCKY_TEST_SCREEN").isEmpty() ? "1920x1080" : qgetenv("LUCKY_TEST_SCREEN");
+    QStringList screens;
+    int x = 0;
+    for (const QByteArray &size : sizes.split('+')) {
+        const QList<QByteArray> wh = size.split('x');
+        screens << QStringLiteral(R"({"name": "Screen%1", "x": %2, "y": 0, "width": %3, "height": %4,
+            "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1})")
+                       .arg(screens.size() + 1)
+                       .arg(x)
+                       .arg(QString::fromLatin1(wh.value(0)), QString::fromLatin1(wh.value(1)));
+        x += wh.value(0).toInt();
+    }
     QFile config(home.filePath("screens.json"));
     if (!config.open(QIODevice::WriteOnly))
         return 2;
-    config.write(QStringLiteral(R"({"screens": [{"name": "Screen1", "x": 0, "y": 0, "width": %1, "height": %2,
-        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-                     .arg(QString::fromLatin1(wh.value(0)), QString::fromLatin1(wh.value(1)))
-                     .toUtf8());
+    config.write(QStringLiteral(R"({"screens": [%1]})").arg(screens.join(',')).toUtf8());
     config.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toUtf8());
     SelectMediaBackend();

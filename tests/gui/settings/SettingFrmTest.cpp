@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QFile>
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -585,6 +587,29 @@ private Q_SLOTS:
 
     // --- Colours -----------------------------------------------------------------------------------
 
+    // The projector's settings: shown without writing anything, each written at its change and applied.
+    void theProjectorSettingsAreWrittenAtTheirChange()
+    {
+        TfrmSetting &dlg = Open();
+        auto *screens = Find<QComboBox>(dlg, "cbbDrawScreen");
+        QCOMPARE(screens->count(), QGuiApplication::screens().size() + 1);
+        QCOMPARE(screens->itemText(0), QString("自动"));
+        QVERIFY(screens->itemText(1).startsWith(QGuiApplication::screens().first()->name() + "（"));
+        QVERIFY(Find<QCheckBox>(dlg, "chkScaleWithScreen")->isChecked());
+        QVERIFY(!Find<QCheckBox>(dlg, "chkPresenterKeys")->isChecked());
+        QVERIFY(!QFile::exists(ConfigPath()));
+
+        Find<QCheckBox>(dlg, "chkPresenterKeys")->click();
+        QCOMPARE(Stored("PresenterKeys"), QString("1"));
+        Find<QCheckBox>(dlg, "chkScaleWithScreen")->click();
+        QCOMPARE(Stored("ScaleWithScreen"), QString("0"));
+        QCOMPARE(Stored("DrawScreen"), Missing);
+        QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
+        // The draw screen applied them: a clicker's "next" plans the draw as Space would.
+        QTest::keyClick(&Frm(), Qt::Key_PageDown);
+        QVERIFY(Frm().CurStatus() != TFrmMain::ExeRun);
+    }
+
     void storedColoursAreShownAndWrittenBack_data()
     {
         QTest::addColumn<QString>("stored");
@@ -827,6 +852,9 @@ private Q_SLOTS:
                                                "cbbLuckyFont",
                                                "cbbLuckyFontSize",
                                                "clrbxLuckyFontColor",
+                                               "cbbDrawScreen",
+                                               "chkScaleWithScreen",
+                                               "chkPresenterKeys",
                                                "btnSave",
                                                "btnCancel",
                                                "cbbBackgroundPicList",
@@ -840,7 +868,7 @@ private Q_SLOTS:
         TfrmSetting &dlg = Open();
         QCOMPARE(dlg.windowTitle(), QString("系统设置"));
         QVERIFY(!dlg.isModal());
-        QCOMPARE(dlg.size(), QSize(542, 458));
+        QCOMPARE(dlg.size(), QSize(542, 534)); // with the projector's group below the documented ones
         QTest::keyClick(Find<QLineEdit>(dlg, "edtMainTitle"), Qt::Key_Return);
         QVERIFY(QFile::exists(ConfigPath()));
         QVERIFY(!Find<QLabel>(dlg, "lblMsg")->text().isEmpty());
