@@ -31,7 +31,7 @@ TTextEncoding DetectTextEncoding(const QByteArray &bytes)
     if (bytes.startsWith("\xFE\xFF"))
         return TTextEncoding::Utf16BE;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8.decode(bytes);
+    const QString text = utf8.decode(bytes); // decoding happens on the conversion
     return utf8.hasError() ? TTextEncoding::Gb18030 : TTextEncoding::Utf8;
 }
 
@@ -287,8 +287,12 @@ QString SectionNumber(double value, const QString &section)
 {
     QString prefix, suffix;
     const QString skeleton = FormatSkeleton(section, &prefix, &suffix);
-    if (!skeleton.contains(u'0') && !skeleton.contains(u'#') && !skeleton.contains(u'?'))
-        return prefix + GeneralNumber(value) + suffix;
+    if (!skeleton.contains(u'0') && !skeleton.contains(u'#') && !skeleton.contains(u'?')) {
+        // No digits: General with its texts, or a text alone ("无" for zero).
+        if (skeleton.contains(QLatin1String("general"), Qt::CaseInsensitive) || (prefix + suffix).isEmpty())
+            return prefix + GeneralNumber(value) + suffix;
+        return prefix + suffix;
+    }
     if (!std::isfinite(value) || value >= 1e15)
         return GeneralNumber(value);
     const qsizetype point = skeleton.indexOf(u'.');
@@ -426,6 +430,17 @@ public:
         return zip_name_locate(FZip.get(), name.toUtf8().constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
     }
 
+    qint64 UnpackedSize(const QString &name) const
+    {
+        const zip_int64_t index = Locate(name);
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (index < 0 || zip_stat_index(FZip.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+            !(stat.valid & ZIP_STAT_SIZE))
+            return 0;
+        return stat.size > zip_uint64_t(MaxSheetXmlBytes) ? MaxSheetXmlBytes + 1 : qint64(stat.size);
+    }
+
     zip_file_t *Open(const QString &name) const
     {
         const zip_int64_t index = Locate(name);
@@ -450,7 +465,14 @@ private:
 // MaxSheetXmlBytes: a small file that unpacks to gigabytes (a zip bomb) ends with a message.
 class TPartReader {
 public:
-    TPartReader(const TWorkbookZip &zip, const QString &name) : FFile(zip.Open(name)) {}
+    TPartReader(const TWorkbookZip &zip, const QString &name)
+    {
+        // What the archive says the part unpacks to is checked first; what it really unpacks to is
+        // counted while reading, as the directory may lie.
+        if (zip.UnpackedSize(name) > MaxSheetXmlBytes)
+            throw ESheetError(TooBigText());
+        FFile.reset(zip.Open(name));
+    }
 
     bool IsOpen() const { return FFile != nullptr; }
 
