@@ -69,8 +69,35 @@ QString DecodeText(const QByteArray &bytes)
     return {};
 }
 
+namespace {
+
+QString TooManyCellsText()
+{
+    return QStringLiteral("文件的单元格太多（超过 %1 个），不能导入。请把名单分成几个文件。").arg(MaxSheetCells);
+}
+
+// Rows of a text file keep at most MaxSheetColumns cells, and the file at most MaxSheetCells: a file of
+// nothing but separators or line breaks would otherwise take gigabytes.
+class TCellBudget {
+public:
+    void Add(QStringList &row, const QString &cell)
+    {
+        if (row.size() >= MaxSheetColumns)
+            return;
+        if (++FCells > MaxSheetCells)
+            throw ESheetError(TooManyCellsText());
+        row << cell;
+    }
+
+private:
+    qint64 FCells = 0;
+};
+
+} // namespace
+
 TSheetRows ParseCsv(const QString &text, QChar separator)
 {
+    TCellBudget budget;
     TSheetRows rows;
     QStringList row;
     QString field;
@@ -96,11 +123,11 @@ TSheetRows ParseCsv(const QString &text, QChar separator)
             quoted = true;
             anything = true;
         } else if (c == separator) {
-            row << field;
+            budget.Add(row, field);
             field.clear();
             anything = true;
         } else if (c == u'\r' || c == u'\n') {
-            row << field;
+            budget.Add(row, field);
             field.clear();
             rows << row;
             row.clear();
@@ -113,7 +140,7 @@ TSheetRows ParseCsv(const QString &text, QChar separator)
         }
     }
     if (anything || quoted || !field.isEmpty()) {
-        row << field;
+        budget.Add(row, field);
         rows << row;
     }
     return rows;
@@ -125,7 +152,13 @@ TSheetRows ParseTabText(const QString &text)
     // The same line breaks as the paste import: what one file calls a line, the box calls one too.
     qsizetype begin = 0;
     const qsizetype size = text.size();
-    auto add = [&](qsizetype end) { rows << text.mid(begin, end - begin).split(u'\t'); };
+    TCellBudget budget;
+    auto add = [&](qsizetype end) {
+        QStringList row;
+        for (const QStringView cell : QStringView(text).mid(begin, end - begin).split(u'\t'))
+            budget.Add(row, cell.toString());
+        rows << row;
+    };
     for (qsizetype i = 0; i < size; ++i) {
         const QChar c = text[i];
         if (!IsLineBreak(c))

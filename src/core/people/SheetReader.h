@@ -41,9 +41,10 @@ QString DecodeText(const QByteArray &bytes);
 // RFC 4180: fields separated by `separator`, records by CR LF, LF or CR; a field in double quotes may
 // hold separators, line breaks and doubled quotes. A quote inside an unquoted field is kept as it is; a
 // quoted field left open runs to the end of the text. A break at the very end starts no further record.
+// Cells right of MaxSheetColumns are left out; more than MaxSheetCells cells raise ESheetError.
 TSheetRows ParseCsv(const QString &text, QChar separator = u',');
 
-// Lines as the paste import splits them, each cut at TABs into columns (no quoting).
+// Lines as the paste import splits them, each cut at TABs into columns (no quoting); the same limits.
 TSheetRows ParseTabText(const QString &text);
 
 // --- Workbooks ------------------------------------------------------------------------------------
