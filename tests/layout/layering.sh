@@ -32,6 +32,7 @@ fi
 # Window headers (…Frm.h) included by other windows: only the opener's own includes of what it opens.
 allowed="gui/prizes/PrizeFrm.cpp:gui/prizes/PrizeEditFrm.h
 gui/people/NameFrm.cpp:gui/people/NameImportFrm.h
+gui/people/NameImportFrm.cpp:gui/people/ColumnPickFrm.h
 gui/people/NameFrm.cpp:gui/people/CreateNumFrm.h"
 while IFS= read -r hit; do
   file=${hit%%:*}

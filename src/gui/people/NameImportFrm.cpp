@@ -1,8 +1,11 @@
 #include "gui/people/NameImportFrm.h"
 
+#include "core/people/SheetReader.h"
+#include "gui/people/ColumnPickFrm.h"
 #include "gui/widgets/BaseHelper.h"
 #include "gui/widgets/FormHelper.h"
 
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,6 +54,7 @@ TfrmNameImport::TfrmNameImport(QWidget *parent)
     connect(mmName, &QPlainTextEdit::textChanged, this, [this] { RunGuarded([this] { mmNameChange(); }); });
     connect(btnImport, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnImportClick(); }); });
     connect(btnClean, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnCleanClick(); }); });
+    connect(btnFileImport, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnFileImportClick(); }); });
 }
 
 void TfrmNameImport::CreateControls()
@@ -96,10 +100,14 @@ void TfrmNameImport::CreateControls()
     btnImport->setAutoDefault(false);
     btnClean = MakeButton(grp2, "btnClean", QStringLiteral("清空左侧名单"), 26, 274, 169, 42);
     btnClean->setAutoDefault(false);
+    btnFileImport = MakeButton(grp2, "btnFileImport", QStringLiteral("从文件导入…"), 26, 332, 169, 42);
+    btnFileImport->setAutoDefault(false);
+    btnFileImport->setToolTip(QStringLiteral("导入 Excel 工作簿（.xlsx）、CSV 或文本文件中的名单"));
     layout->addWidget(grp2);
 
     setTabOrder(mmName, btnImport);
     setTabOrder(btnImport, btnClean);
+    setTabOrder(btnClean, btnFileImport);
 }
 
 void TfrmNameImport::mmNameChange()
@@ -126,9 +134,18 @@ void TfrmNameImport::SetInputHeld(bool held)
     mmName->setReadOnly(held);
     btnImport->setEnabled(!held);
     btnClean->setEnabled(!held);
+    btnFileImport->setEnabled(!held);
 }
 
 void TfrmNameImport::btnImportClick()
+{
+    // The box is read-only while the import runs, so reading all lines now is the same as reading
+    // each line when the import reaches it. The raw text keeps non-breaking spaces as they are.
+    if (!FImporting)
+        ImportLinesOf(SplitLines(mmName->document()->toRawText()));
+}
+
+void TfrmNameImport::ImportLinesOf(const QStringList &lines)
 {
     // The loop lets messages run, so a second press (or Enter) could arrive inside it: that press is
     // dropped rather than starting an import of the same text within this one.
@@ -145,9 +162,6 @@ void TfrmNameImport::btnImportClick()
         FImporting = false;
     });
 
-    // The box is read-only while the import runs, so reading all lines now is the same as reading
-    // each line when the import reaches it. The raw text keeps non-breaking spaces as they are.
-    const QStringList lines = SplitLines(mmName->document()->toRawText());
     ImportLines(lines, FCounts, LiveEvery(5, [this] { ShowCounts(); }));
     ShowCounts();
     if (const QString lost = ImportLostText(FCounts.Lost); !lost.isEmpty())
@@ -156,4 +170,40 @@ void TfrmNameImport::btnImportClick()
         ShowError(unstorable);
 
     Q_EMIT namesStored();
+}
+
+void TfrmNameImport::btnFileImportClick()
+{
+    if (FImporting)
+        return;
+    const QString path =
+        AskOpenFileName(QStringLiteral("从文件导入名单"),
+                        QStringLiteral("名单文件 (*.xlsx *.csv *.txt);;Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv);;"
+                                       "文本文件 (*.txt);;所有文件 (*)"));
+    if (path.isEmpty())
+        return;
+    const QString fileName = QFileInfo(path).fileName();
+    TSheetRows rows;
+    try {
+        rows = ReadSheetFile(path);
+    } catch (const ESheetError &e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (SheetColumnCount(rows) == 0) {
+        ShowError(QStringLiteral("文件“%1”中没有名单。").arg(fileName));
+        return;
+    }
+
+    // One column without a title row: the lines as they are, like a paste of that column.
+    QStringList lines;
+    if (SheetColumnCount(rows) == 1 && !LooksLikeHeader(rows.front())) {
+        lines = JoinColumns(rows, {0}, false);
+    } else {
+        TfrmColumnPick pick(rows, fileName, this);
+        if (pick.exec() != QDialog::Accepted)
+            return;
+        lines = pick.Lines();
+    }
+    ImportLinesOf(lines);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The window "导入名单": the operator pastes participants, one a line, and imports them. Lines are
-// trimmed; empty lines and texts already stored are skipped and counted. It is created once at start,
-// shown modelessly from the participant list, and only hidden when closed.
+// The window "导入名单": the operator pastes participants, one a line, or picks a spreadsheet or text
+// file, and imports them. Lines are trimmed; empty lines and texts already stored are skipped and counted. It is
+// created once at start, shown modelessly from the participant list, and only hidden when closed.
 
 #include "core/people/NameLogic.h"
 
@@ -22,6 +22,8 @@ public:
     void btnImportClick();
     void mmNameChange();
     void btnCleanClick();
+    // "从文件导入…": a list from an .xlsx, .csv or .txt file, imported as pasted lines are.
+    void btnFileImportClick();
 
     // True while an import runs (it lets messages run between lines).
     bool Importing() const { return FImporting; }
@@ -43,11 +45,14 @@ private:
     QLabel *lblSaveCount, *lblRepeatCount, *lblEmptyCount;
     QPushButton *btnImport;
     QPushButton *btnClean;
+    QPushButton *btnFileImport;
 
     void CreateControls();
     void ShowCounts();
     // Holds off the buttons and the text box while an import reads it.
     void SetInputHeld(bool held);
+    // The import of lines, pasted or from a file: counters, messages and the list's reload.
+    void ImportLinesOf(const QStringList &lines);
 
     TImportCounts FCounts;
     bool FImporting = false;

@@ -26,6 +26,7 @@ struct TSeamState {
     std::deque<QString> inputs;
     std::vector<DialogSeam::TShown> shown;
     std::function<void(const DialogSeam::TShown &)> whileShown;
+    bool realOpenDialog = false;
 };
 
 TSeamState &Seam()
@@ -54,6 +55,7 @@ QMessageBox::StandardButton Box(DialogSeam::TKind kind, const QString &caption, 
     switch (kind) {
     case DialogSeam::TKind::Message:
     case DialogSeam::TKind::SaveFile: // not boxes: they have their own functions
+    case DialogSeam::TKind::OpenFile:
     case DialogSeam::TKind::Input: break;
     case DialogSeam::TKind::Info: icon = QMessageBox::Information; break;
     case DialogSeam::TKind::Error: icon = QMessageBox::Critical; break;
@@ -106,9 +108,33 @@ QString AskSaveFileName(const QString &filter, const QString &defaultSuffix, con
     QFileDialog dialog(QApplication::activeWindow(), QString(), QString(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(defaultSuffix);
+    // A name typed without extension gets the one of the kind chosen in the dialog.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, defaultSuffix](const QString &chosen) {
+        const qsizetype star = chosen.indexOf(QLatin1String("*."));
+        const qsizetype end = chosen.indexOf(u')', star);
+        dialog.setDefaultSuffix(star < 0 || end < 0 ? defaultSuffix : chosen.mid(star + 2, end - star - 2));
+    });
     // The overwrite question is the caller's own, with its fixed text.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.selectFile(proposedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString AskOpenFileName(const QString &title, const QString &filter)
+{
+    if (Seam().capturing && !Seam().realOpenDialog) {
+        Seam().shown.push_back({DialogSeam::TKind::OpenFile, title, filter});
+        if (Seam().fileNames.empty())
+            return {};
+        const QString path = Seam().fileNames.front();
+        Seam().fileNames.pop_front();
+        return path;
+    }
+    QFileDialog dialog(QApplication::activeWindow(), title, QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
@@ -167,6 +193,12 @@ void SetCapturing(bool on)
     Seam().inputs.clear();
     Seam().shown.clear();
     Seam().whileShown = nullptr;
+    Seam().realOpenDialog = false;
+}
+
+void SetRealOpenDialog(bool on)
+{
+    Seam().realOpenDialog = on;
 }
 
 void SetWhileShown(std::function<void(const TShown &)> work)

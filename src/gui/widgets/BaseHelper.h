@@ -25,7 +25,10 @@ QString DesktopEntryExec(const QString &program);
 
 // The save-file dialog: the chosen path, or an empty text when the operator cancelled. `filter` is the
 // dialog's filter ("txt文件(*.txt)"); `defaultSuffix` ("txt") is appended to a name typed without one.
+// With several filters ("a(*.txt);;b(*.xlsx)") a name typed without extension takes the chosen filter's.
 QString AskSaveFileName(const QString &filter, const QString &defaultSuffix, const QString &proposedName);
+// The open-file dialog: the chosen existing file, or an empty text when the operator cancelled.
+QString AskOpenFileName(const QString &title, const QString &filter);
 // The one-line input dialog: true and the typed text for OK, false for Cancel.
 bool AskText(const QString &title, const QString &prompt, QString &text);
 
@@ -40,11 +43,11 @@ void RunGuarded(const std::function<void()> &work);
 void InstallSqlErrorDisplay();
 
 // The seam: while capturing, no box or dialog opens; each one is recorded (for the two dialogs: the title
-// or filter as caption, the proposed name or prompt as text). A confirmation takes the next queued answer
-// (No when none is queued); the save dialog the next queued file name and the input dialog the next
-// queued text (cancelled when none is queued).
+// or filter as caption, the proposed name or prompt as text; the open dialog its filter as text). A
+// confirmation takes the next queued answer (No when none is queued); the save and open dialogs the next
+// queued file name and the input dialog the next queued text (cancelled when none is queued).
 namespace DialogSeam {
-enum class TKind { Message, Info, Error, Confirm, SaveFile, Input };
+enum class TKind { Message, Info, Error, Confirm, SaveFile, Input, OpenFile };
 struct TShown {
     TKind kind;
     QString caption;
@@ -54,6 +57,8 @@ void SetCapturing(bool on);
 bool Capturing();
 void SetNextAnswer(bool yes);
 void SetNextFileName(const QString &path); // an empty path cancels
+// The open dialog is the real one (not answered) until this is set back, even while capturing.
+void SetRealOpenDialog(bool on);
 void SetNextInput(const QString &text);
 const std::vector<TShown> &Shown();
 QStringList ShownTexts(TKind kind); // the texts of what was shown of one kind, in order

@@ -1,5 +1,6 @@
 #include "gui/widgets/uVirtualTreeHelper.h"
 
+#include "core/people/SheetWriter.h"
 #include "gui/widgets/BaseHelper.h"
 
 #include <QAbstractTableModel>
@@ -481,13 +482,35 @@ void TVirtualTreeAdapter::Sort()
 
 // --- Export ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The same columns and rows as the text file, as a workbook whose cells are all text.
+void ExportToXlsx(const TVirtualTreeAdapter &grid, const QString &path)
+{
+    QList<QStringList> rows;
+    rows.reserve(grid.GetRowCount());
+    for (int row = 0; row < grid.GetRowCount(); ++row)
+        rows << grid.VisibleCells(row);
+    try {
+        WriteXlsx(path, grid.VisibleCaptions(), rows);
+    } catch (const ESheetWriteError &e) {
+        throw EInOutError(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
 void ExportToTxt(const TVirtualTreeAdapter &grid, const QString &fileName)
 {
-    const QString path = AskSaveFileName(QStringLiteral("txt文件(*.txt)"), QStringLiteral("txt"), fileName);
+    const QString path = AskSaveFileName(ExportFilter, QStringLiteral("txt"), fileName);
     if (path.isEmpty())
         return;
     if (QFileInfo::exists(path) && !ShowConfirm(QStringLiteral("该文件已经存在，要覆盖吗？")))
         return;
+    if (path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
+        ExportToXlsx(grid, path);
+        return;
+    }
 
     // Written to a side file that replaces the old one only once it is complete: a full disk or a pulled
     // memory stick leaves the previous export as it was.

@@ -101,10 +101,14 @@ private:
     Qt::SortOrder FSortDirection = Qt::AscendingOrder;
 };
 
+// The save dialog's kinds of export file: the text file, and beside it an Excel workbook.
+inline const QString ExportFilter = QStringLiteral("txt文件(*.txt);;Excel 工作簿 (*.xlsx)");
+
 // Asks for a file name (proposed name without extension, ".txt" added), asks before overwriting, and
 // writes the grid's visible columns: a header line of captions, then one line per row in display order,
-// each cell followed by a TAB and each line by CR LF, in GB18030 without byte-order mark. A file that
-// cannot be written raises EInOutError; what was written so far stays.
+// each cell followed by a TAB and each line by CR LF, in GB18030 without byte-order mark. A name ending
+// in ".xlsx" (the dialog's second kind) gets the same header and rows as a workbook of text cells
+// instead. A file that cannot be written raises EInOutError; the previous file stays as it was.
 void ExportToTxt(const TVirtualTreeAdapter &grid, const QString &fileName);
 
 class EInOutError : public std::runtime_error {

@@ -1,6 +1,7 @@
 // The grid adapter over a real table view: rows and cells, header-click sorting with the mouse, the
 // re-sort at the end of an update, selection, in-place editing and the text export.
 
+#include "core/people/SheetReader.h"
 #include "gui/widgets/BaseHelper.h"
 #include "gui/widgets/uVirtualTreeHelper.h"
 
@@ -251,7 +252,7 @@ private Q_SLOTS:
         DialogSeam::SetNextFileName(path);
         ExportToTxt(*FGrid, "全部名单2018-05-20_093015");
         QCOMPARE(DialogSeam::Shown().back().kind, DialogSeam::TKind::SaveFile);
-        QCOMPARE(DialogSeam::Shown().back().caption, QString("txt文件(*.txt)"));
+        QCOMPARE(DialogSeam::Shown().back().caption, QString("txt文件(*.txt);;Excel 工作簿 (*.xlsx)"));
         QCOMPARE(DialogSeam::Shown().back().text, QString("全部名单2018-05-20_093015"));
 
         QFile file(path);
@@ -275,6 +276,36 @@ private Q_SLOTS:
         const QList<QByteArray> lines = file.readAll().split('\n');
         QVERIFY(lines[1].startsWith("2\t"));
         QVERIFY(lines[2].startsWith("1\t"));
+    }
+
+    // The workbook choice of the same dialog: the same visible columns and header, rows in display
+    // order, every cell a text; an existing workbook is replaced only after Yes.
+    void exportAsWorkbook()
+    {
+        Fill({{"1", "7", "0012", "一等奖"}, {"2", "8", "张\t三", ""}, {"10", "9", "😀", "二等奖"}});
+        ClickHeader(0); // descending: 10, 2, 1
+        QTemporaryDir dir;
+        const QString path = dir.filePath("名单.xlsx");
+        DialogSeam::SetNextFileName(path);
+        ExportToTxt(*FGrid, "全部名单");
+        const TSheetRows expected = {{"序号", "抽奖显示内容(不能重复)", "中奖奖项"},
+                                     {"10", "😀", "二等奖"},
+                                     {"2", "张 三"},
+                                     {"1", "0012", "一等奖"}};
+        QCOMPARE(ReadSheetFile(path), expected);
+
+        DialogSeam::SetNextFileName(path);
+        DialogSeam::SetNextAnswer(false);
+        Fill({});
+        ExportToTxt(*FGrid, "x");
+        QCOMPARE(ReadSheetFile(path), expected); // No: untouched
+        DialogSeam::SetNextFileName(path);
+        DialogSeam::SetNextAnswer(true);
+        ExportToTxt(*FGrid, "x");
+        QCOMPARE(ReadSheetFile(path), TSheetRows({expected[0]}));
+
+        DialogSeam::SetNextFileName(dir.filePath("no/such/folder/x.xlsx"));
+        QVERIFY_THROWS_EXCEPTION(EInOutError, ExportToTxt(*FGrid, "x"));
     }
 
     void exportCancelledOrNotOverwrittenWritesNothing()
