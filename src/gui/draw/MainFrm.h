@@ -51,6 +51,9 @@ public:
     void ToggleFullScreen();
     void tmrPreviewTimer();
     void tmrLuckyTimer();
+    // Winners were voided, absent people restored or a backup put back: a plan waiting for Space (or the
+    // end of the drawing) is made again, so the status line and the next draw follow the database.
+    void ReplanAfterChange();
 
     TStatus CurStatus() const { return FSession->CurStatus(); }
     QString Dir() const { return FDir; }
@@ -68,6 +71,9 @@ Q_SIGNALS:
     void nameWindowRequested();
     void settingsWindowRequested();
     void winnersExportRequested();
+    void voidWinnersRequested();
+    void recordWindowRequested();
+    void backupWindowRequested();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -91,6 +97,7 @@ private:
     QMenu *pmMain;
     QAction *NPrize, *NName, *NOpenPrizeTask, *N11, *NShowLuckyName, *NReturnBack, *NExportLucky, *NPrizeAgain, *N7,
         *NFullWindow, *NSetting, *N12, *mniHome, *mniTaobao, *mniCreateShortcut, *mniN3, *NCloseAll;
+    QAction *NVoidWinners, *NDrawRecord, *NRestoreBackup; // the evening's safety net, after the restart
     QTimer *tmrPreview;
     QTimer *tmrLucky;
     QTimer *tmrTime;
