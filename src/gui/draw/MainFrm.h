@@ -97,7 +97,7 @@ private:
     QMenu *pmMain;
     QAction *NPrize, *NName, *NOpenPrizeTask, *N11, *NShowLuckyName, *NReturnBack, *NExportLucky, *NPrizeAgain, *N7,
         *NFullWindow, *NSetting, *N12, *mniHome, *mniTaobao, *mniCreateShortcut, *mniN3, *NCloseAll;
-    QAction *NVoidWinners, *NDrawRecord, *NRestoreBackup; // the evening's safety net, after the restart
+    QAction *N13, *NVoidWinners, *NDrawRecord, *NRestoreBackup; // the evening's safety net
     QTimer *tmrPreview;
     QTimer *tmrLucky;
     QTimer *tmrTime;
