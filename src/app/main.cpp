@@ -4,7 +4,9 @@
 #include "core/common/DataFolder.h"
 #include "core/data/SqliteHelper.h"
 #include "core/settings/SettingLogic.h"
+#include "gui/draw/BackupFrm.h"
 #include "gui/draw/CuePlayer.h"
+#include "gui/draw/DrawRecordFrm.h"
 #include "gui/draw/MainFrm.h"
 #include "gui/people/CreateNumFrm.h"
 #include "gui/people/NameFrm.h"
@@ -64,6 +66,9 @@ int main(int argc, char *argv[])
     auto *frmPrize = new TFrmPrize(&frmMain);
     auto *frmPrizeEdit = new TfrmPrizeEdit(frmPrize);
     auto *frmCreateNum = new TfrmCreateNum(frmName);
+    // The program's own windows, after the documented ones.
+    auto *frmDrawRecord = new TfrmDrawRecord(&frmMain);
+    auto *frmBackup = new TfrmBackup(&frmMain);
 
     // The windows that open others hold them; what one window tells another goes through signals.
     frmName->SetHelperWindows(frmNameImport, frmCreateNum);
@@ -76,6 +81,27 @@ int main(int argc, char *argv[])
     // The winners export reloads the winners view itself before it asks where to save.
     QObject::connect(&frmMain, &TFrmMain::winnersExportRequested, frmName,
                      [frmName] { RunGuarded([frmName] { frmName->btnExportLuckyClick(); }); });
+    // Voiding winners opens the winners view, where the button "作废" is; what it changes is planned again.
+    QObject::connect(&frmMain, &TFrmMain::voidWinnersRequested, frmName, [frmName] {
+        ShowModeless(frmName);
+        RunGuarded([frmName] { frmName->btnLuckyClick(); });
+    });
+    QObject::connect(frmName, &TfrmName::winnersChanged, &frmMain, &TFrmMain::ReplanAfterChange);
+    QObject::connect(&frmMain, &TFrmMain::recordWindowRequested, frmDrawRecord,
+                     [frmDrawRecord] { ShowModeless(frmDrawRecord); });
+    QObject::connect(&frmMain, &TFrmMain::backupWindowRequested, frmBackup, [frmBackup] { ShowModeless(frmBackup); });
+    // A backup put back replaces everything: the draw plans again and the open lists read it again.
+    QObject::connect(frmBackup, &TfrmBackup::backupRestored, &frmMain, [&frmMain, frmName, frmPrize, frmDrawRecord] {
+        frmMain.ReplanAfterChange();
+        RunGuarded([&] {
+            if (frmName->isVisible())
+                frmName->ShowNameList(false);
+            if (frmPrize->isVisible())
+                LoadPrizeList(*frmPrize->FVST);
+            if (frmDrawRecord->isVisible())
+                frmDrawRecord->LoadRecord();
+        });
+    });
     QObject::connect(frmSetting, &TfrmSetting::displaySettingsChanged, &frmMain, &TFrmMain::InitSetting);
     frmSetting->SetShownColorSource([&frmMain](const QString &key) { return frmMain.ShownColor(key); });
     QObject::connect(&runningCopy, &TRunningCopy::comeForwardRequested, &frmMain, [&frmMain] {

@@ -11,6 +11,7 @@ inline constexpr const char *ConfigFile = "Data/Config.ini";
 inline constexpr const char *PrizePicDir = "Data/奖品图片/";
 inline constexpr const char *BackgroundPicDir = "Data/背景图片/";
 inline constexpr const char *MusicDir = "Data/抽奖音乐/";
+inline constexpr const char *BackupDir = "Data/备份/";   // made at the first backup, before a clearing
 inline constexpr const char *IconFile = "luckydraw.png"; // the program icon, beside the executable
 
 // The executable's folder with a trailing '/'.

@@ -693,3 +693,96 @@ void TSQLiteBatch::Rollback()
     for (int level = 2; level <= c->batchDepth; ++level)
         Savepoint(*c, "SAVEPOINT " + SavepointName(level));
 }
+
+// --- Copies with the engine's online backup -------------------------------------------------------
+
+namespace {
+
+QString CopyErrorText(int code, const QString &message)
+{
+    return SQLiteErrorText(QStringLiteral("Cannot copy database"), code, QString(), message);
+}
+
+// One whole online backup of `from` into `to`: consistent even while other connections use the file.
+// A lock held by another process is waited for, as long as the connection's busy wait would.
+QString RunBackup(sqlite3 *to, sqlite3 *from)
+{
+    sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup)
+        return CopyErrorText(sqlite3_errcode(to), QString::fromUtf8(sqlite3_errmsg(to)));
+    int rc = SQLITE_OK;
+    for (int waited = 0;; waited += 50) {
+        rc = sqlite3_backup_step(backup, -1);
+        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || waited >= BusyTimeoutMs())
+            break;
+        sqlite3_sleep(50);
+    }
+    sqlite3_backup_finish(backup);
+    if (rc == SQLITE_DONE)
+        return QString();
+    const QString message = sqlite3_errcode(to) != SQLITE_OK ? QString::fromUtf8(sqlite3_errmsg(to))
+                                                             : QString::fromUtf8(sqlite3_errstr(rc));
+    return CopyErrorText(rc, message);
+}
+
+} // namespace
+
+QString CopyDatabaseTo(const QString &destPath, const QString &dbFile)
+{
+    sqlite3 *dest = nullptr;
+    try {
+        TConnection &c = Acquire(GetFullPath(dbFile));
+        dest = OpenKeyed(destPath);
+        QString error;
+        if (c.batchDepth > 0) {
+            // The engine copies no connection in the middle of writing: the batch's work so far is
+            // committed and copied, and the batch goes on in a new transaction.
+            TStampAfter stamp(c);
+            EndTransaction(c, "COMMIT");
+            error = RunBackup(dest, c.db);
+            Begin(c);
+            for (int level = 2; level <= c.batchDepth; ++level)
+                Savepoint(c, "SAVEPOINT " + SavepointName(level));
+        } else {
+            error = RunBackup(dest, c.db);
+        }
+        if (sqlite3_close(dest) != SQLITE_OK && error.isEmpty())
+            error = CopyErrorText(sqlite3_errcode(dest), QString::fromUtf8(sqlite3_errmsg(dest)));
+        return error;
+    } catch (const ESQLiteException &e) {
+        sqlite3_close(dest);
+        return e.Message();
+    }
+}
+
+QString CopyDatabaseFrom(const QString &srcPath, const QString &dbFile)
+{
+    const QString fullPath = GetFullPath(dbFile);
+    sqlite3 *src = nullptr;
+    try {
+        TConnection &c = Acquire(fullPath);
+        if (c.batchDepth > 0)
+            return QStringLiteral("正在导入名单或生成号码，请等它结束后再恢复备份。");
+        src = OpenKeyed(srcPath);
+        // A file the key does not open, or no database at all, is found before anything is replaced.
+        if (sqlite3_exec(src, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+            RaiseEngineError(src, QStringLiteral("Cannot copy database"),
+                             QStringLiteral("select count(*) from sqlite_master"));
+        QString error = RunBackup(c.db, src);
+        sqlite3_close(src);
+        // Let go of the connection: the next operation opens the file again as a new opening, so no copy
+        // of the data kept by a caller (the draw's pool) matches any more.
+        sqlite3_close(c.db);
+        c.db = nullptr;
+        return error;
+    } catch (const ESQLiteException &e) {
+        sqlite3_close(src);
+        return e.Message();
+    }
+}
+
+bool BatchOpen(const QString &dbFile)
+{
+    const TConnection *c = Find(GetFullPath(dbFile));
+    return c && c->batchDepth > 0;
+}

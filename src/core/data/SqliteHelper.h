@@ -132,6 +132,19 @@ void SetBusyTimeout(int ms);
 // Closes every kept connection (at exit, or when a test switches program folders).
 void CloseDatabases();
 
+// --- Copies with the engine's online backup -------------------------------------------------------
+
+// Copies the database, as this program sees it now, into a new enciphered file at `destPath` (the same
+// key). Work of a batch still open (an import letting messages run) is committed first, so the copy holds
+// every row stored so far and the batch goes on. Returns an empty text, or the engine's error text.
+QString CopyDatabaseTo(const QString &destPath, const QString &dbFile = DataFolder::DatabaseFile);
+// Replaces the content of the database with that of the enciphered file at `srcPath`, through the kept
+// connection, and then lets that connection go: the next operation opens the file again, so every kept
+// DataStamp is stale. Refused (a text) while a batch is open. Returns an empty text, or the error text.
+QString CopyDatabaseFrom(const QString &srcPath, const QString &dbFile = DataFolder::DatabaseFile);
+// Whether a batch is open on the database (an import or number run letting messages run).
+bool BatchOpen(const QString &dbFile = DataFolder::DatabaseFile);
+
 // --- Batches --------------------------------------------------------------------------------------
 
 // Runs the operations made while it lives inside one transaction on the kept connection, so that a
@@ -174,6 +187,9 @@ private:
 QString CreateDatabase(const QString &fullPath);
 // Adds the lookup indexes that an existing database lacks. Same result convention.
 QString EnsureIndexes(const QString &fullPath);
+// Adds the program's own tables (absent participants, the record of the evening) when missing; false
+// when they could not be made.
+bool EnsureOwnTables(const QString &fullPath);
 
 // Creates the Data folders and, when Data/Data.dll is missing, a new enciphered database with the schema;
 // adds the lookup indexes to an existing database that lacks them. Returns an empty text on success,

@@ -50,6 +50,25 @@ CREATE INDEX IF NOT EXISTS ix_Name_Title ON tb_Name(Title);
 CREATE INDEX IF NOT EXISTS ix_Name_PrizeID ON tb_Name(PrizeID);
 )sql";
 
+// Tables of the program's own beside the documented ones: participants marked absent (voided winners) and
+// the record of the evening. The documented tables stay as they are, and an older copy of the program
+// simply never looks at these.
+constexpr char OwnTablesSql[] = R"sql(
+CREATE TABLE IF NOT EXISTS tb_Absent (
+  NameID INTEGER PRIMARY KEY,
+  Time TEXT
+);
+CREATE TABLE IF NOT EXISTS tb_DrawRecord (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  Time TEXT,
+  Kind TEXT,
+  PrizeTitle TEXT,
+  DrawNo INTEGER,
+  PoolSize INTEGER,
+  Names TEXT
+);
+)sql";
+
 void Exec(sqlite3 *db, const char *sql)
 {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -114,6 +133,7 @@ QString CreateDatabase(const QString &fullPath)
             Exec(db, "BEGIN");
             Exec(db, SchemaSql);
             Exec(db, IndexSql);
+            Exec(db, OwnTablesSql);
             Exec(db, "COMMIT");
         } catch (...) {
             sqlite3_close(db);
@@ -144,7 +164,20 @@ QString EnsureIndexes(const QString &fullPath)
     } catch (const ESQLiteException &e) {
         return QStringLiteral("数据库 %1 无法使用：\r%2").arg(fullPath, e.Message());
     }
+    EnsureOwnTables(fullPath);
     return QString();
+}
+
+bool EnsureOwnTables(const QString &fullPath)
+{
+    // Not a reason to refuse the database (a read-only copy made by an older program): the functions that
+    // need these tables report their own errors.
+    try {
+        Exec(KeptConnection(fullPath), OwnTablesSql);
+    } catch (const ESQLiteException &) {
+        return false;
+    }
+    return true;
 }
 
 QString ProvisionDataFolder()

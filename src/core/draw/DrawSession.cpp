@@ -1,6 +1,7 @@
 #include "core/draw/DrawSession.h"
 
 #include "core/common/Convert.h"
+#include "core/data/DrawRecord.h"
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
 #include "core/settings/SettingKeys.h"
@@ -114,8 +115,14 @@ void TDrawSession::LoadCandidatePool(const TLive &live)
         return; // picks are uniform over the pool whatever its order, so the kept order serves
     FPoolStamp.reset();
     QStringList sql{S(" select * "), S(" from tb_Name ")};
-    if (FNotAllowRepeat)
+    // Participants marked absent are in no pool; while nobody is, the statement is the usual one.
+    const bool anyAbsent = !AbsentIds().isEmpty();
+    if (FNotAllowRepeat && anyAbsent)
+        sql << S(" where (PrizeID is null or PrizeID = '') ") << S(" and") + NotAbsentCondition();
+    else if (FNotAllowRepeat)
         sql << S(" where PrizeID is null or PrizeID = '' ");
+    else if (anyAbsent)
+        sql << S(" where") + NotAbsentCondition();
     sql << S(" order by random() ");
     const auto names = QueryTable(SqlText(sql));
     FNameList_All.clear();
@@ -154,17 +161,17 @@ bool TDrawSession::RecordStop(QString *why)
 {
     StopRolling(this);
     const std::vector<qint64> ids = std::exchange(FNameIds_Preview, {});
-    FNameList_Preview.clear();
+    const QStringList names = std::exchange(FNameList_Preview, {});
     if (ids.empty())
         return true;
     const bool poolWasCurrent = !PoolIsStale();
-    if (!RecordWinners(ids, why))
+    if (!RecordWinners(ids, names, why))
         return false;
     KeepPoolAfterStop(poolWasCurrent, ids); // the batch has ended: the stamp is the committed state
     return true;
 }
 
-bool TDrawSession::RecordWinners(const std::vector<qint64> &ids, QString *why)
+bool TDrawSession::RecordWinners(const std::vector<qint64> &ids, const QStringList &names, QString *why)
 {
     auto refuse = [why](const QString &text) {
         if (why)
@@ -190,6 +197,12 @@ bool TDrawSession::RecordWinners(const std::vector<qint64> &ids, QString *why)
             batch.Rollback();
             return refuse(S("本轮有中奖人员已在抽奖期间被删除，本轮的中奖名单没有保存，请重新抽取本轮。"));
         }
+    }
+    // The record of the evening in the same transaction: a stop it does not tell of is not a stop.
+    if (!AppendDrawRecord(RecordKind::Draw, FTitle, FCurTimes, static_cast<int>(FNameList_All.size()),
+                          RecordNames(names))) {
+        batch.Rollback();
+        return refuse(notSaved);
     }
     if (!batch.Commit())
         return refuse(notSaved);
@@ -226,7 +239,10 @@ bool TDrawSession::RecordWinner(qint64 nameId)
 
 bool TDrawSession::ClearWinners()
 {
-    return ClearAllWinners();
+    if (!ClearAllWinners())
+        return false;
+    AppendDrawRecord(RecordKind::Restart);
+    return true;
 }
 
 std::vector<TBoardPrize> TDrawSession::BoardPrizes(const TLive &live) const

@@ -56,12 +56,13 @@ public:
     bool Tick(const TLive &live = {});
     // The stop: the people of the last tick become winners of the planned prize, all of them or none,
     // by their ids. Nothing is recorded when the prize is gone or has fewer places left than the plan
-    // counted, or when a participant is gone: false, and `why` says it for the operator. The names are
-    // gone afterwards either way.
+    // counted, or when a participant is gone, or when the record of the evening cannot take the stop: false,
+    // and `why` says it for the operator. The names are gone afterwards either way.
     bool RecordStop(QString *why = nullptr);
     // One participant, by id, as a winner of the planned prize (ExecuteSQL's result).
     bool RecordWinner(qint64 nameId);
-    // Every winner of every prize cleared (the restart); false when the database refused.
+    // Every winner of every prize cleared (the restart), and the record says so; false when the database
+    // refused.
     bool ClearWinners();
     // Every prize in list order with its winners, for the results board.
     std::vector<TBoardPrize> BoardPrizes(const TLive &live = {}) const;
@@ -83,7 +84,7 @@ Q_SIGNALS:
 
 private:
     // The stop's winners in one batch, all or none.
-    bool RecordWinners(const std::vector<qint64> &ids, QString *why);
+    bool RecordWinners(const std::vector<qint64> &ids, const QStringList &names, QString *why);
     // After a recorded stop: the winners leave a pool that was current (while a participant wins once),
     // and it matches the database as the stop left it; a pool changed by others meanwhile is read again.
     void KeepPoolAfterStop(bool poolWasCurrent, const std::vector<qint64> &winners);

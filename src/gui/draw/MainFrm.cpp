@@ -172,6 +172,11 @@ void TFrmMain::CreateMenu()
     N7 = separator("N7");
     NFullWindow = item("NFullWindow", LeaveFullScreenCaption, [this] { ToggleFullScreen(); });
     NSetting = item("NSetting", QStringLiteral("系统设置"), [this] { Q_EMIT settingsWindowRequested(); });
+    // The program's own commands come after the documented ones, so those keep their places in the menu.
+    N13 = separator("N13");
+    NVoidWinners = item("NVoidWinners", QStringLiteral("作废中奖者…"), [this] { Q_EMIT voidWinnersRequested(); });
+    NDrawRecord = item("NDrawRecord", QStringLiteral("抽奖记录"), [this] { Q_EMIT recordWindowRequested(); });
+    NRestoreBackup = item("NRestoreBackup", QStringLiteral("恢复备份…"), [this] { Q_EMIT backupWindowRequested(); });
     N12 = separator("N12");
     mniHome = item("mniHome", QStringLiteral("官方网站"), [] { OpenWithShell(HomePageUrl); });
     mniTaobao = item("mniTaobao", QStringLiteral("官方淘宝店"), [] { OpenWithShell(ShopPageUrl); });

@@ -53,6 +53,9 @@ public:
     void ToggleFullScreen();
     void tmrPreviewTimer();
     void tmrLuckyTimer();
+    // Winners were voided, absent people restored or a backup put back: a plan waiting for Space (or the
+    // end of the drawing) is made again, so the status line and the next draw follow the database.
+    void ReplanAfterChange();
 
     TStatus CurStatus() const { return FSession->CurStatus(); }
     QString Dir() const { return FDir; }
@@ -78,6 +81,9 @@ Q_SIGNALS:
     void nameWindowRequested();
     void settingsWindowRequested();
     void winnersExportRequested();
+    void voidWinnersRequested();
+    void recordWindowRequested();
+    void backupWindowRequested();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -101,6 +107,7 @@ private:
     QMenu *pmMain;
     QAction *NPrize, *NName, *NOpenPrizeTask, *N11, *NShowLuckyName, *NReturnBack, *NExportLucky, *NPrizeAgain, *N7,
         *NFullWindow, *NSetting, *N12, *mniHome, *mniTaobao, *mniCreateShortcut, *mniN3, *NCloseAll;
+    QAction *N13, *NVoidWinners, *NDrawRecord, *NRestoreBackup; // the evening's safety net
     QTimer *tmrPreview;
     QTimer *tmrLucky;
     QTimer *tmrTime;

@@ -95,6 +95,8 @@ void TFrmMain::NPrizeAgainClick()
     RunSerialized([this] {
         if (!ShowConfirm(QStringLiteral("执行此操作将清除所有中奖记录，且不能恢复！是否继续执行？")))
             return;
+        if (!BackedUpBeforeClearing())
+            return;
         tmrLucky->stop();
         tmrPreview->stop();
         // The board and any draw are left for good: nothing may resume the scroll while the box below is
@@ -106,6 +108,14 @@ void TFrmMain::NPrizeAgainClick()
         ShowInfo(QStringLiteral("已经清空全部中奖记录，请重新抽奖！"));
         PrepareNextPrizeOrOffer();
         lblCurrentPrize->show();
+    });
+}
+
+void TFrmMain::ReplanAfterChange()
+{
+    RunSerialized([this] {
+        if (CurStatus() == GamePause || CurStatus() == GameOver)
+            PrepareNextPrize();
     });
 }
 

@@ -1,5 +1,6 @@
 #include "gui/people/NameFrm.h"
 
+#include "core/data/DrawRecord.h"
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
 #include "core/people/NameLogic.h"
@@ -11,8 +12,11 @@
 #include <QDateTime>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,6 +44,22 @@ TfrmName::TfrmName(QWidget *parent)
     nameLayout->setContentsMargins(D(6), D(6), D(6), D(6));
     vst = Named(new TGridView(gbName), "vst");
     nameLayout->addWidget(vst);
+    // Voiding and restoring sit under the grid, so the documented buttons keep their places.
+    auto *absentLayout = new QHBoxLayout;
+    absentLayout->addStretch(1);
+    btnVoid = Named(new QPushButton(QStringLiteral("作废"), gbName), "btnVoid");
+    btnVoid->setToolTip(QStringLiteral("作废选中的中奖者：清除其中奖记录并标记为缺席，空出的名额重新抽取"));
+    btnRestoreAbsent = Named(new QPushButton(QStringLiteral("恢复缺席"), gbName), "btnRestoreAbsent");
+    btnRestoreAbsent->setToolTip(QStringLiteral("选中的缺席人员重新参加抽奖"));
+    for (QPushButton *b : {btnVoid, btnRestoreAbsent}) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(D(103));
+        absentLayout->addWidget(b);
+    }
+    nameLayout->addLayout(absentLayout);
+    btnVoid->setEnabled(false); // only in the winners view
+    connect(btnVoid, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnVoidClick(); }); });
+    connect(btnRestoreAbsent, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnRestoreAbsentClick(); }); });
     layout->addWidget(gbName, 1);
 
     gbOperation = Named(new QGroupBox(QStringLiteral("操作"), this), "gbOperation");
@@ -117,13 +137,14 @@ void TfrmName::ShowNameList(bool AIsLucky)
     // A reload asked for while this one lets messages run (the import stored more) supersedes it.
     const quint64 serial = ++FListSerial;
     std::vector<TGridData> rows;
-    const auto append = [&rows](const std::vector<TNameListRow> &page) {
+    const QSet<qint64> absent = AbsentIds(); // shown as "缺席" where a prize would be
+    const auto append = [&rows, &absent](const std::vector<TNameListRow> &page) {
         for (const TNameListRow &row : page) {
             TGridData &cells = rows.emplace_back();
             cells.SetValue(ColNo, QString::number(rows.size()));
             cells.SetValue(ColId, QString::number(row.id));
             cells.SetValue(ColTitle, row.title);
-            cells.SetValue(ColPrize, row.prizeTitle);
+            cells.SetValue(ColPrize, row.prizeTitle.isEmpty() && absent.contains(row.id) ? AbsentText : row.prizeTitle);
         }
     };
     // A failing query raises here, before the grid is touched: it keeps its rows.
@@ -149,6 +170,8 @@ void TfrmName::ShowNameList(bool AIsLucky)
     }
     const int count = static_cast<int>(rows.size());
     FVST->SetRows(std::move(rows));
+    FShowingLucky = AIsLucky;
+    btnVoid->setEnabled(AIsLucky);
     gbName->setTitle(QStringLiteral("已录入名单 - 共 %1 个参选人").arg(count));
 }
 
@@ -229,7 +252,10 @@ void TfrmName::btnCleanClick()
         return;
     if (!ShowConfirm(QStringLiteral("将清空全部名单，且不能恢复，是否继续清空？")))
         return;
-    DeleteAllNames();
+    if (!BackedUpBeforeClearing())
+        return;
+    if (DeleteAllNames())
+        AppendDrawRecord(RecordKind::ClearNames);
     ShowNameList(false);
 }
 
@@ -239,7 +265,10 @@ void TfrmName::btnCleanAllLuckyClick()
         return;
     if (!ShowConfirm(QStringLiteral("将清空全部中奖记录，且不能恢复，是否继续清空？")))
         return;
-    ClearAllWinners();
+    if (!BackedUpBeforeClearing())
+        return;
+    if (ClearAllWinners())
+        AppendDrawRecord(RecordKind::ClearWinners);
     ShowNameList(false);
 }
 
@@ -273,4 +302,61 @@ void TfrmName::btnExportLuckyClick()
 void TfrmName::FormShow()
 {
     ShowNameList(false);
+}
+
+std::vector<int> TfrmName::SelectedRows() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex &index : vst->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TfrmName::btnVoidClick()
+{
+    if (!FShowingLucky || RefusedWhileRolling())
+        return;
+    std::vector<TVoidedWinner> winners;
+    for (const int row : SelectedRows()) {
+        const QString id = FVST->GetCell(ColId, row);
+        if (!id.isEmpty())
+            winners.push_back({id.toLongLong(), FVST->GetCell(ColTitle, row), FVST->GetCell(ColPrize, row)});
+    }
+    if (winners.empty()) {
+        ShowError(QStringLiteral("请先在中奖名单中选择要作废的中奖者。"));
+        return;
+    }
+    if (!ShowConfirm(VoidQuestion(winners)))
+        return;
+    QString why;
+    const bool voided = VoidWinners(winners, &why);
+    ShowNameList(true);
+    if (!voided) {
+        ShowError(why);
+        return;
+    }
+    Q_EMIT winnersChanged();
+}
+
+void TfrmName::btnRestoreAbsentClick()
+{
+    if (RefusedWhileRolling())
+        return;
+    std::vector<qint64> ids;
+    QStringList names;
+    for (const int row : SelectedRows()) {
+        if (FVST->GetCell(ColPrize, row) != AbsentText || FVST->GetCell(ColId, row).isEmpty())
+            continue;
+        ids.push_back(FVST->GetCell(ColId, row).toLongLong());
+        names << FVST->GetCell(ColTitle, row);
+    }
+    if (ids.empty()) {
+        ShowError(QStringLiteral("请先在名单中选择标记为“缺席”的人员。"));
+        return;
+    }
+    const bool restored = RestoreAbsent(ids, names);
+    ShowNameList(FShowingLucky);
+    if (restored)
+        Q_EMIT winnersChanged();
 }

@@ -42,8 +42,17 @@ public:
     void btnImportClick();
     void btnExportAllClick();
     void btnExportLuckyClick();
+    // The selected winners of the winners view are voided after a confirmation: prize cleared, marked
+    // absent; their places are drawn again.
+    void btnVoidClick();
+    // The selected participants marked absent may be drawn again.
+    void btnRestoreAbsentClick();
 
     std::unique_ptr<TVirtualTreeAdapter> FVST;
+
+Q_SIGNALS:
+    // Winners were voided (or absent participants restored): what the draw plans has changed.
+    void winnersChanged();
 
 private:
     // Controls, named as documented; tests find them by that objectName.
@@ -52,10 +61,15 @@ private:
     QGroupBox *gbOperation;
     QPushButton *btnSearch, *btnAllName, *btnLucky, *btnAdd, *btnDelete, *btnClean, *btnCleanAllLucky, *btnAutoCreate,
         *btnImport, *btnExportAll, *btnExportLucky;
+    QPushButton *btnVoid, *btnRestoreAbsent; // under the grid: voiding winners, restoring the absent
 
     void FormCreate();
     void InitColumns();
     void Export(bool AIsLucky, const QString &prefix);
+    // The grid rows the operator selected, in display order.
+    std::vector<int> SelectedRows() const;
+
+    bool FShowingLucky = false; // the view the grid shows
 
     TfrmNameImport *FNameImport = nullptr;
     quint64 FListSerial = 0; // counts the reloads; a newer one supersedes one still reading

@@ -1,5 +1,6 @@
 #include "gui/prizes/PrizeFrm.h"
 
+#include "core/data/DrawRecord.h"
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
 #include "core/settings/IniHelper.h"
@@ -348,7 +349,11 @@ void TFrmPrize::btnDeleteClick()
     if (!ShowConfirm(QStringLiteral("删除奖项的同时删除该奖项的中奖记录，且不能恢复，是否确定删除：") +
                      FVST->GetCell(CellTitle, row) + QStringLiteral(" ？")))
         return;
-    if (BothOrNeither([&] { return DeletePrize(id); }, [&] { return ClearPrizeWinners(id); })) {
+    if (!BackedUpBeforeClearing())
+        return;
+    const QString title = FVST->GetCell(CellTitle, row);
+    if (BothOrNeither([&] { return DeletePrize(id); },
+                      [&] { return ClearPrizeWinners(id) && AppendDrawRecord(RecordKind::DeletePrize, title); })) {
         ShowMsg(QStringLiteral("删除成功！"), false);
         LoadPrizeList(*FVST);
     } else {
@@ -386,7 +391,9 @@ void TFrmPrize::btnCleanLuckyClick()
         return;
     if (!ShowConfirm(QStringLiteral("将清空全部中奖记录，且不能恢复，是否继续清空？")))
         return;
-    if (ClearAllWinners()) {
+    if (!BackedUpBeforeClearing())
+        return;
+    if (BothOrNeither([] { return ClearAllWinners(); }, [] { return AppendDrawRecord(RecordKind::ClearWinners); })) {
         ShowMsg(QStringLiteral("清空成功！"), true);
         LoadPrizeList(*FVST);
     } else {
@@ -400,7 +407,10 @@ void TFrmPrize::btnCleanAllClick()
         return;
     if (!ShowConfirm(QStringLiteral("将清空全部奖项和中奖记录，且不能恢复，是否继续清空？")))
         return;
-    if (BothOrNeither([] { return DeleteAllPrizes(); }, [] { return ClearAllWinners(); })) {
+    if (!BackedUpBeforeClearing())
+        return;
+    if (BothOrNeither([] { return DeleteAllPrizes(); },
+                      [] { return ClearAllWinners() && AppendDrawRecord(RecordKind::ClearPrizes); })) {
         ShowMsg(QStringLiteral("清空成功！"), true);
         LoadPrizeList(*FVST);
     } else {

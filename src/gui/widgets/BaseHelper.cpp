@@ -2,6 +2,7 @@
 
 #include "core/common/Convert.h"
 #include "core/common/DataFolder.h"
+#include "core/data/Backup.h"
 #include "core/data/SqliteHelper.h"
 #include "core/draw/DrawSession.h"
 
@@ -165,6 +166,15 @@ bool RefusedWhileRolling(const QString &prizeId)
         return false;
     ShowError(refusal);
     return true;
+}
+
+bool BackedUpBeforeClearing()
+{
+    const QString problem = BackupDatabase();
+    if (problem.isEmpty())
+        return true;
+    ShowError(problem + QStringLiteral("\r没有备份就不清空，数据没有改变。"));
+    return false;
 }
 
 void RunGuarded(const std::function<void()> &work)

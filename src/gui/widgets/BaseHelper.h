@@ -36,6 +36,10 @@ bool AskText(const QString &title, const QString &prompt, QString &text);
 // of any when empty) is refused: the error box says why and this answers true.
 bool RefusedWhileRolling(const QString &prizeId = QString());
 
+// Before a clearing: copies the database into Data/备份/. When the copy fails, the error box says so and
+// this answers false, and the clearing must not go on.
+bool BackedUpBeforeClearing();
+
 // Runs an event handler's work; an exception ends it and is shown in the error box.
 void RunGuarded(const std::function<void()> &work);
 

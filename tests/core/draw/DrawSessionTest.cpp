@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 
+#include "core/data/Backup.h"
 #include "core/data/LuckyHelper.h"
 #include "core/draw/DrawSession.h"
 #include "core/settings/IniHelper.h"
@@ -296,6 +297,12 @@ TEST_F(KeptPool, AnyOtherWriteMakesThePoolStale)
              sqlite3 *db = RawOpen(DbPath());
              ASSERT_EQ(RawExec(db, "insert into tb_Name(Title) values ('外来')"), SQLITE_OK);
              sqlite3_close(db);
+         }},
+        {"a backup put back (even of the same data)",
+         [] {
+             QString path;
+             ASSERT_EQ(BackupDatabase(&path), QString());
+             ASSERT_EQ(RestoreBackup(path), QString());
          }},
         {"the database copied over the file",
          [&] {

@@ -141,9 +141,27 @@ private Q_SLOTS:
         QStringList items;
         for (QAction *a : Find<QMenu>(frm, "pmMain")->actions())
             items << (a->isSeparator() ? "-" : a->text()) + (a->isEnabled() ? "" : " (off)");
-        QCOMPARE(items, (QStringList{"第一步：设置奖项", "第二步：设置名单 ", "第三步：开始抽奖", "-", "显示中奖名单",
-                                     "返回抽奖界面 (off)", "导出中奖名单", "重新开始抽奖", "-", "退出全屏显示(&ESC)",
-                                     "系统设置", "-", "官方网站", "官方淘宝店", "创建桌面快捷方式", "-", "退出程序"}));
+        QCOMPARE(items, (QStringList{"第一步：设置奖项",
+                                     "第二步：设置名单 ",
+                                     "第三步：开始抽奖",
+                                     "-",
+                                     "显示中奖名单",
+                                     "返回抽奖界面 (off)",
+                                     "导出中奖名单",
+                                     "重新开始抽奖",
+                                     "-",
+                                     "退出全屏显示(&ESC)",
+                                     "系统设置",
+                                     "-",
+                                     "作废中奖者…",
+                                     "抽奖记录",
+                                     "恢复备份…",
+                                     "-",
+                                     "官方网站",
+                                     "官方淘宝店",
+                                     "创建桌面快捷方式",
+                                     "-",
+                                     "退出程序"}));
     }
 
     void settingsDefaultsPlaceTheTitles()

@@ -1,0 +1,176 @@
+#include "core/data/DrawRecord.h"
+
+#include "core/data/SqliteHelper.h"
+
+#include <QDateTime>
+
+#include <map>
+
+using S = QString;
+
+namespace {
+
+QString Now()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString NumberOrNull(qint64 value)
+{
+    return value < 0 ? S("null") : QString::number(value);
+}
+
+QString IdList(const std::vector<qint64> &ids)
+{
+    QStringList list;
+    for (const qint64 id : ids)
+        list << QString::number(id);
+    return list.join(',');
+}
+
+} // namespace
+
+QString RecordNames(const QStringList &names)
+{
+    return names.join(QStringLiteral("、"));
+}
+
+bool AppendDrawRecord(const QString &kind, const QString &prizeTitle, int drawNo, int poolSize, const QString &names)
+{
+    return ExecuteSQL(
+        SqlText({S(" insert into tb_DrawRecord(Time, Kind, PrizeTitle, DrawNo, PoolSize, Names) "),
+                 S(" values(") + QuotedStr(Now()) + ',' + QuotedStr(kind) + ',' + QuotedStr(prizeTitle) + ',' +
+                     NumberOrNull(drawNo) + ',' + NumberOrNull(poolSize) + ',' + QuotedStr(names) + ')'}));
+}
+
+std::vector<TDrawRecordRow> QueryDrawRecord()
+{
+    const auto table = QueryTable(SqlText({S(" select id, Time, Kind, PrizeTitle, DrawNo, PoolSize, Names "),
+                                           S(" from tb_DrawRecord "), S(" order by id desc ")}));
+    std::vector<TDrawRecordRow> rows;
+    if (table->RowCount() == 0)
+        return rows;
+    rows.reserve(table->RowCount());
+    for (; !table->Eof(); table->Next()) {
+        rows.push_back({table->FieldAsInteger(0), table->FieldAsString(1), table->FieldAsString(2),
+                        table->FieldAsString(3), table->FieldAsString(4), table->FieldAsString(5),
+                        table->FieldAsString(6)});
+    }
+    return rows;
+}
+
+bool PutBackDrawRecord(const std::vector<TDrawRecordRow> &rows)
+{
+    TSQLiteBatch batch;
+    bool ok = ExecuteSQL(SqlText({S(" delete from tb_DrawRecord ")}));
+    for (auto it = rows.rbegin(); ok && it != rows.rend(); ++it) {
+        const auto orNull = [](const QString &n) { return n.isEmpty() ? S("null") : n; };
+        ok = ExecuteSQL(SqlText({S(" insert into tb_DrawRecord(id, Time, Kind, PrizeTitle, DrawNo, PoolSize, Names) "),
+                                 S(" values(") + QString::number(it->id) + ',' + QuotedStr(it->time) + ',' +
+                                     QuotedStr(it->kind) + ',' + QuotedStr(it->prizeTitle) + ',' + orNull(it->drawNo) +
+                                     ',' + orNull(it->poolSize) + ',' + QuotedStr(it->names) + ')'}));
+    }
+    if (!ok) {
+        batch.Rollback();
+        return false;
+    }
+    return batch.Commit();
+}
+
+QSet<qint64> AbsentIds()
+{
+    QSet<qint64> ids;
+    try {
+        for (auto table = QueryTable(S("select NameID from tb_Absent")); !table->Eof(); table->Next())
+            ids.insert(table->FieldAsInteger(0));
+    } catch (const ESQLiteException &) {
+        // No such table: nobody is absent.
+    }
+    return ids;
+}
+
+QString NotAbsentCondition()
+{
+    return S(" id not in (select NameID from tb_Absent) ");
+}
+
+QString VoidQuestion(const std::vector<TVoidedWinner> &winners)
+{
+    // The prizes in the order they first appear, each with its count.
+    QStringList prizes;
+    std::map<QString, int> counts;
+    QStringList names;
+    for (const TVoidedWinner &w : winners) {
+        if (counts[w.prizeTitle]++ == 0)
+            prizes << w.prizeTitle;
+        names << w.name;
+    }
+    QStringList perPrize;
+    for (const QString &p : prizes)
+        perPrize << QStringLiteral("%1 %2 名").arg(p).arg(counts[p]);
+    constexpr int ShownNames = 10;
+    QString who = RecordNames(names.mid(0, ShownNames));
+    if (names.size() > ShownNames)
+        who += QStringLiteral(" 等");
+    return QStringLiteral("将作废 %1 名中奖者（%2）：%3。\r作废后其中奖记录被清除并标记为缺席，不再参加抽奖；"
+                          "空出的名额在下次按空格键时重新抽取。是否确定作废？")
+        .arg(winners.size())
+        .arg(perPrize.join(QStringLiteral("、")), who);
+}
+
+bool VoidWinners(const std::vector<TVoidedWinner> &winners, QString *why)
+{
+    const auto refuse = [why](const QString &text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    if (winners.empty())
+        return refuse(S("请先在中奖名单中选择要作废的中奖者。"));
+    std::vector<qint64> ids;
+    QStringList names, prizes;
+    for (const TVoidedWinner &w : winners) {
+        ids.push_back(w.id);
+        names << w.name;
+        if (!prizes.contains(w.prizeTitle))
+            prizes << w.prizeTitle;
+    }
+    const QString notSaved = S("作废没有保存到数据库，中奖名单没有改变。");
+    TSQLiteBatch batch;
+    // Only people who still hold a prize: one voided meanwhile, or deleted, is not voided twice.
+    const auto held = QueryTable(SqlText({S(" select count(*) "), S(" from tb_Name "),
+                                          S(" where PrizeID is not null and id in (") + IdList(ids) + ')'}));
+    if (held->FieldAsInteger(0) != static_cast<qint64>(ids.size())) {
+        batch.Rollback();
+        return refuse(S("选中的中奖者已有变化（已被删除或已不是中奖者），请刷新中奖名单后再作废。"));
+    }
+    const QString now = Now();
+    bool ok = ExecuteSQL(
+        SqlText({S(" update tb_Name "), S(" set PrizeID = null "), S(" where id in (") + IdList(ids) + ')'}));
+    for (size_t i = 0; ok && i < ids.size(); ++i) {
+        ok = ExecuteSQL(SqlText({S(" insert or replace into tb_Absent(NameID, Time) "),
+                                 S(" values(") + QString::number(ids[i]) + ',' + QuotedStr(now) + ')'}));
+    }
+    ok = ok && AppendDrawRecord(RecordKind::Void, prizes.join(QStringLiteral("、")), -1, -1, RecordNames(names));
+    if (!ok) {
+        batch.Rollback();
+        return refuse(notSaved);
+    }
+    if (!batch.Commit())
+        return refuse(notSaved);
+    return true;
+}
+
+bool RestoreAbsent(const std::vector<qint64> &ids, const QStringList &names)
+{
+    if (ids.empty())
+        return true;
+    TSQLiteBatch batch;
+    const bool ok = ExecuteSQL(SqlText({S(" delete from tb_Absent "), S(" where NameID in (") + IdList(ids) + ')'})) &&
+                    AppendDrawRecord(RecordKind::RestoreAbsent, QString(), -1, -1, RecordNames(names));
+    if (!ok) {
+        batch.Rollback();
+        return false;
+    }
+    return batch.Commit();
+}

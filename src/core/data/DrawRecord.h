@@ -1,0 +1,68 @@
+#pragma once
+// The program's own records beside the documented tables: the record of the evening (tb_DrawRecord: every
+// stop with its prize, draw number, pool size and names, and every restart, clearing, voiding and restore)
+// and the participants marked absent (tb_Absent), who are in no later pool until restored.
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// What an entry of the record says happened.
+namespace RecordKind {
+inline const QString Draw = QStringLiteral("抽奖");
+inline const QString Restart = QStringLiteral("重新开始抽奖");
+inline const QString ClearNames = QStringLiteral("清空全部名单");
+inline const QString ClearWinners = QStringLiteral("清空中奖记录");
+inline const QString ClearPrizes = QStringLiteral("清空全部奖项和中奖记录");
+inline const QString DeletePrize = QStringLiteral("删除奖项");
+inline const QString Void = QStringLiteral("作废");
+inline const QString RestoreAbsent = QStringLiteral("恢复缺席");
+inline const QString RestoreBackup = QStringLiteral("恢复备份");
+} // namespace RecordKind
+
+// The text the lists show for an absent participant in place of a prize.
+inline const QString AbsentText = QStringLiteral("缺席");
+
+// One entry of the record, as stored (numbers as texts, empty where they do not apply).
+struct TDrawRecordRow {
+    qint64 id = 0;
+    QString time;
+    QString kind;
+    QString prizeTitle;
+    QString drawNo;
+    QString poolSize;
+    QString names; // the names, "、" between them, or what else the entry needs to say
+};
+
+// Appends an entry stamped with the current time; a negative draw number or pool size is left empty.
+// ExecuteSQL's result (false after its error text was shown).
+bool AppendDrawRecord(const QString &kind, const QString &prizeTitle = QString(), int drawNo = -1, int poolSize = -1,
+                      const QString &names = QString());
+// The names of a stop or a voiding as the record keeps them.
+QString RecordNames(const QStringList &names);
+// Every entry, newest first. Raises like QueryTable.
+std::vector<TDrawRecordRow> QueryDrawRecord();
+// Stores entries again as they were (ids included), after the database's content was replaced.
+bool PutBackDrawRecord(const std::vector<TDrawRecordRow> &rows);
+
+// The ids of the participants marked absent; none when the table is empty or cannot be read (a database
+// of an older program on a read-only medium).
+QSet<qint64> AbsentIds();
+// The pool's condition that leaves the absent out, for a statement over tb_Name.
+QString NotAbsentCondition();
+
+// A winner chosen for voiding, as the winners view shows it.
+struct TVoidedWinner {
+    qint64 id = 0;
+    QString name;
+    QString prizeTitle;
+};
+// The question before voiding: how many, of which prize, and who.
+QString VoidQuestion(const std::vector<TVoidedWinner> &winners);
+// Voids the winners, all or none: their prize is cleared, they are marked absent, and the record says so.
+// False, with `why` for the operator, when nothing was changed.
+bool VoidWinners(const std::vector<TVoidedWinner> &winners, QString *why = nullptr);
+// Takes the absent mark off the participants (by id, with their names for the record), all or none.
+bool RestoreAbsent(const std::vector<qint64> &ids, const QStringList &names);

@@ -1,0 +1,154 @@
+// The record of the evening and the absent: a stop's record is written with its winners or the stop
+// records nothing; voided winners lose their prize, stay out of every pool and free their places.
+
+#include "TestSupport.h"
+
+#include "core/data/DrawRecord.h"
+#include "core/data/LuckyHelper.h"
+#include "core/draw/DrawSession.h"
+
+#include <sqlcipher/sqlite3.h>
+
+namespace {
+
+class EveningRecord : public ProgramFolderTest {
+protected:
+    void SetUp() override
+    {
+        ProgramFolderTest::SetUp();
+        Provision();
+        ASSERT_TRUE(InsertPrize("一等奖", 3, 2, "", "", 1));
+        for (const char *name : {"甲", "乙", "丙", "丁", "戊"})
+            ASSERT_TRUE(InsertName(QString::fromUtf8(name)));
+        FSession.SetRandomSeed(7);
+    }
+    // Plans, rolls one set and stops; the names shown.
+    QStringList Stop(bool expected = true)
+    {
+        EXPECT_TRUE(FSession.PrepareNextPrize());
+        FSession.BeginDraw();
+        FSession.LoadCandidatePool();
+        EXPECT_TRUE(FSession.Tick());
+        const QStringList shown = FSession.NameListPreview();
+        FSession.SetStatus(TDrawSession::GamePause);
+        EXPECT_EQ(FSession.RecordStop(&FWhy), expected);
+        return shown;
+    }
+    std::vector<TVoidedWinner> WinnersNamed(const QStringList &names)
+    {
+        std::vector<TVoidedWinner> winners;
+        for (const QString &name : names)
+            winners.push_back({Column("select id from tb_Name where Title = '" + name + "'").value(0).toLongLong(),
+                               name, QString::fromUtf8("一等奖")});
+        return winners;
+    }
+
+    TDrawSession FSession;
+    QString FWhy;
+};
+
+} // namespace
+
+TEST_F(EveningRecord, EveryStopIsRecordedWithItsPoolSize)
+{
+    const QStringList first = Stop();
+    const QStringList second = Stop();
+    const std::vector<TDrawRecordRow> record = QueryDrawRecord();
+    ASSERT_EQ(record.size(), size_t(2));
+    // Newest first: the second draw of the prize, from the three left.
+    EXPECT_EQ(
+        (QStringList{record[0].kind, record[0].prizeTitle, record[0].drawNo, record[0].poolSize, record[0].names}),
+        (QStringList{"抽奖", "一等奖", "2", "3", RecordNames(second)}));
+    EXPECT_EQ((QStringList{record[1].drawNo, record[1].poolSize, record[1].names}),
+              (QStringList{"1", "5", RecordNames(first)}));
+    EXPECT_TRUE(QDateTime::fromString(record[0].time, "yyyy-MM-dd HH:mm:ss").isValid());
+}
+
+// The record is part of the stop: when it cannot be written, no winner of the stop is recorded either.
+TEST_F(EveningRecord, ARecordThatCannotBeWrittenFailsTheStop)
+{
+    sqlite3 *other = RawOpen(DbPath());
+    ASSERT_EQ(RawExec(other, "create trigger no_record before insert on tb_DrawRecord "
+                             "begin select raise(abort, 'record refused'); end"),
+              SQLITE_OK);
+    sqlite3_close(other);
+
+    Stop(false);
+    EXPECT_FALSE(FWhy.isEmpty());
+    EXPECT_EQ(Column("select count(*) from tb_Name where PrizeID is not null"), QStringList{"0"});
+    EXPECT_EQ(Column("select count(*) from tb_DrawRecord"), QStringList{"0"});
+    EXPECT_TRUE(FShownErrors.join('\n').contains("record refused"));
+    // The same prize and draw are planned again.
+    ASSERT_TRUE(FSession.PrepareNextPrize());
+    EXPECT_EQ(FSession.StatusText(),
+              QString::fromUtf8("准备抽取 一等奖，本轮抽取 2 名（第1轮 / 总2轮，已抽0名 / 共 3名）"));
+}
+
+// A voided winner loses the prize, is marked absent and stays out of every later pool, whichever the
+// repeat rule; the freed place is planned at once; restored, the person is a candidate again.
+TEST_F(EveningRecord, AVoidedWinnerIsOutOfEveryPoolAndTheirPlaceIsDrawnAgain)
+{
+    const QStringList first = Stop();
+    ASSERT_EQ(first.size(), 2);
+    const QString voided = first[0];
+    ASSERT_TRUE(VoidWinners(WinnersNamed({voided}), &FWhy)) << FWhy.toStdString();
+    EXPECT_EQ(Column("select ifnull(PrizeID, '') from tb_Name where Title = '" + voided + "'"), QStringList{""});
+    EXPECT_EQ(AbsentIds().size(), 1);
+    EXPECT_EQ(QueryDrawRecord()[0].kind, RecordKind::Void);
+    EXPECT_EQ(QueryDrawRecord()[0].names, voided);
+
+    ASSERT_TRUE(FSession.PrepareNextPrize());
+    EXPECT_EQ(FSession.StatusText(),
+              QString::fromUtf8("准备抽取 一等奖，本轮抽取 2 名（第1轮 / 总2轮，已抽1名 / 共 3名）"));
+    for (const bool notAllowRepeat : {true, false}) {
+        SCOPED_TRACE(notAllowRepeat);
+        FSession.SetNotAllowRepeat(notAllowRepeat);
+        FSession.BeginDraw();
+        FSession.LoadCandidatePool();
+        EXPECT_FALSE(FSession.NameListAll().contains(voided));
+        EXPECT_EQ(FSession.NameListAll().size(), notAllowRepeat ? 3 : 4);
+        FSession.SetStatus(TDrawSession::GamePause);
+    }
+
+    ASSERT_TRUE(RestoreAbsent({WinnersNamed({voided})[0].id}, {voided}));
+    EXPECT_TRUE(AbsentIds().isEmpty());
+    FSession.BeginDraw();
+    FSession.LoadCandidatePool();
+    EXPECT_TRUE(FSession.NameListAll().contains(voided));
+}
+
+TEST_F(EveningRecord, AVoidingOfPeopleNoLongerWinnersChangesNothing)
+{
+    const QStringList first = Stop();
+    std::vector<TVoidedWinner> winners = WinnersNamed(first);
+    Exec("update tb_Name set PrizeID = null where Title = '" + first[1] + "'"); // cleared meanwhile
+    EXPECT_FALSE(VoidWinners(winners, &FWhy));
+    EXPECT_FALSE(FWhy.isEmpty());
+    EXPECT_EQ(Column("select ifnull(PrizeID, '') from tb_Name where Title = '" + first[0] + "'"), QStringList{"1"});
+    EXPECT_TRUE(AbsentIds().isEmpty());
+    EXPECT_EQ(QueryDrawRecord().size(), size_t(1));
+}
+
+TEST(VoidQuestion, SaysHowManyOfWhichPrizeAndWho)
+{
+    struct Case {
+        std::vector<TVoidedWinner> winners;
+        const char *counts;
+        const char *names;
+    };
+    std::vector<TVoidedWinner> many;
+    for (int i = 1; i <= 12; ++i)
+        many.push_back({i, QString::number(i), QString::fromUtf8("三等奖")});
+    const Case cases[] = {
+        {{{1, "甲", "一等奖"}}, "1 名中奖者（一等奖 1 名）", "：甲。"},
+        {{{1, "甲", "一等奖"}, {2, "乙", "二等奖"}, {3, "丙", "一等奖"}},
+         "3 名中奖者（一等奖 2 名、二等奖 1 名）",
+         "：甲、乙、丙。"},
+        {many, "12 名中奖者（三等奖 12 名）", "：1、2、3、4、5、6、7、8、9、10 等。"},
+    };
+    for (const Case &c : cases) {
+        const QString text = VoidQuestion(c.winners);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.counts))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.names))) << text.toStdString();
+    }
+}
