@@ -25,6 +25,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -79,37 +80,42 @@ struct TScreenFigures {
     int boardLines = 0;
 };
 
-// A full repaint while 100 names roll and a scroll step of a board of 5,000 winners, on a draw screen
-// shown full screen on the given screen.
+// A draw screen full screen on the screen, its first prize planned and its names rolling.
+std::unique_ptr<TFrmMain> RollingOn(QScreen *screen)
+{
+    ExecuteSQL("update tb_Name set PrizeID = null");
+    auto frm = std::make_unique<TFrmMain>();
+    frm->setScreen(screen);
+    frm->show();
+    if (!QTest::qWaitForWindowExposed(frm.get()))
+        std::printf("the window was not shown\n");
+    frm->setGeometry(screen->geometry());
+    QApplication::processEvents();
+    QTest::keyClick(frm.get(), Qt::Key_Space); // plan
+    QTest::keyClick(frm.get(), Qt::Key_Space); // roll
+    return frm;
+}
+
+// A full repaint while 100 names roll and a scroll step of a board of 5,000 winners.
 TScreenFigures PaintFigures(QScreen *screen)
 {
     TScreenFigures f;
-    ExecuteSQL("update tb_Name set PrizeID = null");
-    ExecuteSQL("update tb_Prize set AllNum = 200");
-    TFrmMain frm;
-    frm.setScreen(screen);
-    frm.setGeometry(screen->geometry());
-    frm.show();
-    if (!QTest::qWaitForWindowExposed(&frm))
-        std::printf("the window was not shown\n");
-    frm.setGeometry(screen->geometry());
-    QApplication::processEvents();
-    QTest::keyClick(&frm, Qt::Key_Space); // plan
-    QTest::keyClick(&frm, Qt::Key_Space); // roll
-    frm.tmrPreviewTimer();
-    f.rollingPaint = Ms([&] { frm.repaint(); }, 50);
-    QTest::keyClick(&frm, Qt::Key_Space); // stop
+    ExecuteSQL("update tb_Prize set AllNum = 200, PerNum = 100");
+    const std::unique_ptr<TFrmMain> frm = RollingOn(screen);
+    frm->tmrPreviewTimer();
+    f.rollingPaint = Ms([&] { frm->repaint(); }, 50);
+    QTest::keyClick(frm.get(), Qt::Key_Space); // stop
     ExecuteSQL("update tb_Name set PrizeID = (id - 1) / 100 + 1 where id <= 5000");
     ExecuteSQL("update tb_Prize set AllNum = 100");
     DialogSeam::SetNextAnswer(true);
-    frm.NOpenPrizeTaskClick();
-    auto *lucky = Find<TDrawLabel>(frm, "lblLucky");
+    frm->NOpenPrizeTaskClick();
+    auto *lucky = Find<TDrawLabel>(*frm, "lblLucky");
     f.boardLines = int(lucky->lines().size());
     lucky->move(lucky->x(), 0);
     f.boardPaint = Ms(
         [&] {
-            frm.tmrLuckyTimer();
-            frm.repaint();
+            frm->tmrLuckyTimer();
+            frm->repaint();
         },
         100);
     return f;
@@ -118,18 +124,9 @@ TScreenFigures PaintFigures(QScreen *screen)
 // One tick of a draw of 500 names, laid out in columns to stay on the screen.
 double TickOf500(QScreen *screen)
 {
-    ExecuteSQL("update tb_Name set PrizeID = null");
     ExecuteSQL("update tb_Prize set AllNum = 500, PerNum = 500");
-    TFrmMain frm;
-    frm.setScreen(screen);
-    frm.show();
-    if (!QTest::qWaitForWindowExposed(&frm))
-        std::printf("the window was not shown\n");
-    frm.setGeometry(screen->geometry());
-    QApplication::processEvents();
-    QTest::keyClick(&frm, Qt::Key_Space); // plan
-    QTest::keyClick(&frm, Qt::Key_Space); // roll
-    return Ms([&] { frm.tmrPreviewTimer(); }, 20);
+    const std::unique_ptr<TFrmMain> frm = RollingOn(screen);
+    return Ms([&] { frm->tmrPreviewTimer(); }, 20);
 }
 
 } // namespace

@@ -50,7 +50,8 @@ private Q_SLOTS:
     {
         FDir = std::make_unique<TWindowFolder>();
         QCOMPARE(FDir->Problem(), QString());
-        QVERIFY(FDir->InstallCues(QFINDTESTDATA("fixtures/short.mp3")));
+        // No cues: the layout does not depend on them, and each draw screen opening four players would
+        // only add to the time (and to the media backend's rare stalls at opening).
         // Names of several widths, as a staff list has them.
         QVERIFY(ExecuteSQL("insert into tb_Name(Title) with recursive c(x) as (select 1 union all select x + 1 "
                            "from c where x < 600) select case x % 3 when 0 then '张' || x when 1 then '欧阳' || x "
