@@ -196,12 +196,15 @@ QRect TFrmMain::NameArea() const
 
 void TFrmMain::ShowNames(const QStringList &names)
 {
-    lblLucky->setText(PreviewText(names));
-    PlaceLuckyForNames();
     const QRect area = NameArea();
-    if (area.contains(lblLucky->geometry()))
-        return; // the documented look
-    const QFontMetrics fm(lblLucky->font());
+    const QFontMetrics fm(lblLucky->textFont());
+    // The documented look while the names fit (a taller list cannot: no need to lay it out first).
+    if (names.size() * fm.height() <= area.height()) {
+        lblLucky->setText(PreviewText(names));
+        PlaceLuckyForNames();
+        if (area.contains(lblLucky->geometry()))
+            return;
+    }
     int widest = 0;
     for (const QString &name : names)
         widest = std::max(widest, fm.horizontalAdvance(name));
@@ -226,7 +229,7 @@ void TFrmMain::ShowNames(const QStringList &names)
 
 int TFrmMain::NamesShownWhole() const
 {
-    const QFontMetrics fm(lblLucky->font());
+    const QFontMetrics fm(lblLucky->textFont());
     int widest = fm.horizontalAdvance(QStringLiteral("测试姓名"));
     if (const auto longest =
             QueryTable(QStringLiteral("select Title from tb_Name order by length(Title) desc limit 1"));

@@ -25,6 +25,8 @@ public:
     QString text() const { return FText; }
     void setText(const QString &text);
     void setTextFont(const QFont &font);
+    // The font as set (the columns' scale aside).
+    const QFont &textFont() const { return FBaseFont; }
     // Lines wider than `width` are broken to fit it (0: never); `alignLeft` starts every line at the
     // left edge instead of centring it.
     void setWrapWidth(int width, bool alignLeft);
