@@ -786,3 +786,17 @@ bool BatchOpen(const QString &dbFile)
     const TConnection *c = Find(GetFullPath(dbFile));
     return c && c->batchDepth > 0;
 }
+
+bool BothOrNeither(const std::function<bool()> &first, const std::function<bool()> &second)
+{
+    TSQLiteBatch batch;
+    try {
+        if (first() && second())
+            return batch.Commit();
+    } catch (...) {
+        batch.Rollback();
+        throw;
+    }
+    batch.Rollback();
+    return false;
+}

@@ -195,3 +195,8 @@ bool EnsureOwnTables(const QString &fullPath);
 // adds the lookup indexes to an existing database that lacks them. Returns an empty text on success,
 // otherwise a message for the operator. Runs before any window exists.
 QString ProvisionDataFolder();
+
+// Two writes that stand or fall together (a prize deleted and its winners cleared; a clearing and its
+// line in the record): committed only when both succeed, otherwise both undone. An error raised by
+// either undoes both and goes on up.
+bool BothOrNeither(const std::function<bool()> &first, const std::function<bool()> &second);

@@ -239,10 +239,7 @@ bool TDrawSession::RecordWinner(qint64 nameId)
 
 bool TDrawSession::ClearWinners()
 {
-    if (!ClearAllWinners())
-        return false;
-    AppendDrawRecord(RecordKind::Restart);
-    return true;
+    return BothOrNeither([] { return ClearAllWinners(); }, [] { return AppendDrawRecord(RecordKind::Restart); });
 }
 
 std::vector<TBoardPrize> TDrawSession::BoardPrizes(const TLive &live) const

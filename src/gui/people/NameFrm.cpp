@@ -254,8 +254,7 @@ void TfrmName::btnCleanClick()
         return;
     if (!BackedUpBeforeClearing())
         return;
-    if (DeleteAllNames())
-        AppendDrawRecord(RecordKind::ClearNames);
+    BothOrNeither([] { return DeleteAllNames(); }, [] { return AppendDrawRecord(RecordKind::ClearNames); });
     ShowNameList(false);
 }
 
@@ -267,8 +266,7 @@ void TfrmName::btnCleanAllLuckyClick()
         return;
     if (!BackedUpBeforeClearing())
         return;
-    if (ClearAllWinners())
-        AppendDrawRecord(RecordKind::ClearWinners);
+    BothOrNeither([] { return ClearAllWinners(); }, [] { return AppendDrawRecord(RecordKind::ClearWinners); });
     ShowNameList(false);
 }
 

@@ -62,22 +62,6 @@ TPrizeRow PrizeOfRow(const TGridData &row)
             row.Value(CellSort)};
 }
 
-// Two writes that stand or fall together: a prize is never deleted while winners still point at it.
-// Commits only when both succeeded; otherwise the first one is undone.
-bool BothOrNeither(const std::function<bool()> &first, const std::function<bool()> &second)
-{
-    TSQLiteBatch batch;
-    try {
-        if (first() && second())
-            return batch.Commit();
-    } catch (...) {
-        batch.Rollback();
-        throw;
-    }
-    batch.Rollback();
-    return false;
-}
-
 } // namespace
 
 TFrmPrize::TFrmPrize(QWidget *parent)

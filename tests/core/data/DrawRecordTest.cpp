@@ -7,6 +7,10 @@
 #include "core/data/LuckyHelper.h"
 #include "core/draw/DrawSession.h"
 
+#include "core/data/SqliteHelper.h"
+
+#include <functional>
+
 #include <sqlcipher/sqlite3.h>
 
 namespace {
@@ -82,6 +86,41 @@ TEST_F(EveningRecord, ARecordThatCannotBeWrittenFailsTheStop)
     ASSERT_TRUE(FSession.PrepareNextPrize());
     EXPECT_EQ(FSession.StatusText(),
               QString::fromUtf8("准备抽取 一等奖，本轮抽取 2 名（第1轮 / 总2轮，已抽0名 / 共 3名）"));
+}
+
+// A clearing and its line in the record stand or fall together: with the record refused, the restart
+// and the clearings of the participant window change nothing.
+TEST_F(EveningRecord, AClearingThatCannotBeRecordedChangesNothing)
+{
+    Stop();
+    sqlite3 *other = RawOpen(DbPath());
+    ASSERT_EQ(RawExec(other, "create trigger no_record before insert on tb_DrawRecord "
+                             "begin select raise(abort, 'record refused'); end"),
+              SQLITE_OK);
+    sqlite3_close(other);
+    const QStringList before = Column("select id || ':' || Title || ':' || ifnull(PrizeID, '') from tb_Name");
+    struct Case {
+        const char *what;
+        std::function<bool()> clearing;
+    };
+    const Case cases[] = {
+        {"the restart", [this] { return FSession.ClearWinners(); }},
+        {"every winner cleared",
+         [] {
+             return BothOrNeither([] { return ClearAllWinners(); },
+                                  [] { return AppendDrawRecord(RecordKind::ClearWinners); });
+         }},
+        {"every participant cleared",
+         [] {
+             return BothOrNeither([] { return DeleteAllNames(); },
+                                  [] { return AppendDrawRecord(RecordKind::ClearNames); });
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(c.clearing());
+        EXPECT_EQ(Column("select id || ':' || Title || ':' || ifnull(PrizeID, '') from tb_Name"), before);
+    }
 }
 
 // A voided winner loses the prize, is marked absent and stays out of every later pool, whichever the
