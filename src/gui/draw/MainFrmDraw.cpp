@@ -191,7 +191,11 @@ QRect TFrmMain::NameArea() const
 {
     const int top = std::max(lblMainTitle->geometry().bottom(), lblSubTitle->geometry().bottom()) + 1;
     const int margin = D(10);
-    return QRect(QPoint(margin, top), QPoint(width() - 1 - margin, imgBottom->y() - 1));
+    int right = width() - 1 - margin;
+    // The prize information at the right edge stays readable: names keep to its left.
+    if (!lblPrizeTitle->isHidden() && !lblPrizeTitle->text().isEmpty())
+        right = std::min(right, lblPrizeTitle->x() - margin);
+    return QRect(QPoint(margin, top), QPoint(right, imgBottom->y() - 1));
 }
 
 void TFrmMain::ShowNames(const QStringList &names)

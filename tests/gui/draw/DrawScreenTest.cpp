@@ -103,6 +103,22 @@ private Q_SLOTS:
             QVERIFY(count >= 100);
     }
 
+    // With the prize information shown at the right edge, the names of a large draw keep to its left.
+    void theNamesLeaveThePrizeInformationReadable()
+    {
+        QVERIFY(WriteIniString("Main", "HidePrizeNameAndPic", "0", "Data/Config.ini"));
+        const std::unique_ptr<TFrmMain> frm = RollDraw(100);
+        QVERIFY(WriteIniString("Main", "HidePrizeNameAndPic", "1", "Data/Config.ini"));
+        QVERIFY(frm);
+        auto *info = Find<TDrawLabel>(*frm, "lblPrizeTitle");
+        QVERIFY(!info->isHidden());
+        QVERIFY(info->text().contains("三等奖"));
+        auto *lucky = Find<TDrawLabel>(*frm, "lblLucky");
+        QVERIFY(lucky->lines().size() > 1);
+        for (int i = 0; i < lucky->lines().size(); ++i)
+            QVERIFY(!lucky->lineRect(i).translated(lucky->pos()).intersects(info->geometry()));
+    }
+
     // Up to the count that fits, the names stand in one column in the configured font, placed as
     // documented; beyond it the font shrinks no further than needed.
     void aDrawThatFitsKeepsTheDocumentedLook()
