@@ -18,10 +18,13 @@
 #include "gui/widgets/FormHelper.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <qpa/qplatformnativeinterface.h>
 
 #include <memory>
 
@@ -259,6 +262,52 @@ private Q_SLOTS:
         QCOMPARE(frm->geometry(), primary->geometry());
         QCOMPARE(frm->CurStatus(), status);
         QVERIFY(WriteIniString("Main", "DrawScreen", "", "Data/Config.ini"));
+    }
+
+    // A screen unplugged while names roll: the draw screen goes on, full screen, on the screen that is
+    // left, with its state and names; the screen plugged in again moves nothing.
+    void anUnpluggedScreenLeavesTheDrawWhole()
+    {
+        if (QGuiApplication::screens().size() < 2)
+            QSKIP("needs two screens");
+        // The offscreen platform of Qt 6.4 takes a new screen configuration through its native interface:
+        // screens left out are removed as an unplugged monitor is, screens put back are added.
+        QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+        using TGet = QJsonObject (*)(QPlatformNativeInterface *);
+        using TSet = void (*)(const QJsonObject &, QPlatformNativeInterface *);
+        const auto get = reinterpret_cast<TGet>(native->nativeResourceForIntegration("configuration"));
+        const auto set = reinterpret_cast<TSet>(native->nativeResourceForIntegration("setConfiguration"));
+        QVERIFY(get && set);
+        const QJsonObject both = get(native);
+        QVERIFY(WriteIniString("Main", "DrawScreenLast", "", "Data/Config.ini")); // automatic from scratch
+
+        const std::unique_ptr<TFrmMain> frm = RollDraw(3);
+        QVERIFY(frm);
+        QScreen *projector = frm->screen();
+        QVERIFY(projector != QGuiApplication::primaryScreen());
+        const QStringList rolling = frm->NameListPreview();
+        QCOMPARE(rolling.size(), 3);
+
+        QJsonObject laptopOnly = both;
+        QJsonArray screens;
+        for (const QJsonValue &screen : both["screens"].toArray())
+            if (screen.toObject()["name"].toString() != projector->name())
+                screens.append(screen);
+        laptopOnly["screens"] = screens;
+        set(laptopOnly, native);
+        QTRY_COMPARE(QGuiApplication::screens().size(), 1);
+        QScreen *laptop = QGuiApplication::screens().first();
+        QTRY_COMPARE(frm->screen(), laptop);
+        QTRY_COMPARE(frm->geometry(), laptop->geometry());
+        QCOMPARE(frm->CurStatus(), TFrmMain::GameStart);
+        QCOMPARE(frm->NameListPreview(), rolling);
+        QCOMPARE(Find<TDrawLabel>(*frm, "lblLucky")->lines(), rolling);
+
+        set(both, native); // plugged in again
+        QTRY_COMPARE(QGuiApplication::screens().size(), 2);
+        QTest::qWait(50);
+        QCOMPARE(frm->screen(), laptop);
+        QCOMPARE(frm->CurStatus(), TFrmMain::GameStart);
     }
 
 private:
