@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMediaPlayer>
+#include <QThread>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -53,7 +54,37 @@ constexpr int MaxRestarts = 3;
 
 } // namespace
 
-struct TCuePlayer::TCue {
+// The players themselves, in a thread of their own (see the header).
+class TCueWorker : public QObject {
+public:
+    explicit TCueWorker(TCuePlayer *front) : FFront(front) {}
+    ~TCueWorker() override;
+
+    void Preload(const QStringList &paths);
+    void Play(const QString &path, quint64 playId);
+    void Stop(quint64 playId);
+
+private:
+    struct TCue;
+    TCue &CueFor(const QString &path);
+    void Open(TCue &cue);
+    void Silence(TCue &cue);
+    void OnMediaStatusChanged(TCue &cue, int status);
+    void OnError(TCue &cue, int error, const QString &text);
+    // Tells the front, in its own thread.
+    template <typename F>
+    void Report(F &&f)
+    {
+        QMetaObject::invokeMethod(FFront, std::forward<F>(f), Qt::QueuedConnection);
+    }
+
+    TCuePlayer *FFront;
+    std::vector<std::unique_ptr<TCue>> FCues;
+    TCue *FCurrent = nullptr;
+    quint64 FPlayId = 0;
+};
+
+struct TCueWorker::TCue {
     QString path;
     QString stamp;
     QMediaPlayer *player = nullptr;
@@ -71,9 +102,7 @@ void SelectMediaBackend()
     qputenv("QT_MEDIA_BACKEND", "gstreamer");
 }
 
-TCuePlayer::TCuePlayer(QObject *parent) : QObject(parent) {}
-
-TCuePlayer::~TCuePlayer()
+TCueWorker::~TCueWorker()
 {
     for (const auto &cue : FCues) {
         cue->player->disconnect(this);
@@ -82,7 +111,7 @@ TCuePlayer::~TCuePlayer()
     }
 }
 
-TCuePlayer::TCue &TCuePlayer::CueFor(const QString &path)
+TCueWorker::TCue &TCueWorker::CueFor(const QString &path)
 {
     for (const auto &cue : FCues)
         if (cue->path == path)
@@ -102,14 +131,14 @@ TCuePlayer::TCue &TCuePlayer::CueFor(const QString &path)
     return *c;
 }
 
-void TCuePlayer::Open(TCue &cue)
+void TCueWorker::Open(TCue &cue)
 {
     cue.stamp = FileStamp(cue.path);
     cue.failed = false;
     cue.player->setSource(QUrl::fromLocalFile(QFileInfo(cue.path).absoluteFilePath()));
 }
 
-void TCuePlayer::Preload(const QStringList &paths)
+void TCueWorker::Preload(const QStringList &paths)
 {
     for (const QString &path : paths) {
         if (QFileInfo(path).isFile())
@@ -117,7 +146,7 @@ void TCuePlayer::Preload(const QStringList &paths)
     }
 }
 
-void TCuePlayer::Silence(TCue &cue)
+void TCueWorker::Silence(TCue &cue)
 {
     cue.awaitingEnd = false;
     if (cue.Opening()) {
@@ -128,14 +157,13 @@ void TCuePlayer::Silence(TCue &cue)
     }
 }
 
-void TCuePlayer::Play(const QString &path)
+void TCueWorker::Play(const QString &path, quint64 playId)
 {
-    ++FPlayId;
+    FPlayId = playId;
     if (FCurrent) {
         Silence(*FCurrent);
         FCurrent = nullptr;
     }
-    CheckCueFile(path);
 
     TCue &cue = CueFor(path);
     const bool fresh = cue.player->source().isEmpty();
@@ -151,37 +179,22 @@ void TCuePlayer::Play(const QString &path)
     cue.player->play();
 }
 
-void TCuePlayer::Stop()
+void TCueWorker::Stop(quint64 playId)
 {
-    ++FPlayId;
+    FPlayId = playId;
     if (!FCurrent)
         return;
     Silence(*FCurrent);
     FCurrent = nullptr;
 }
 
-bool TCuePlayer::IsPlaying() const
-{
-    return FCurrent && FCurrent->player->playbackState() == QMediaPlayer::PlayingState;
-}
-
-QString TCuePlayer::Source() const
-{
-    return FCurrent ? FCurrent->path : QString();
-}
-
-QString TCuePlayer::LastError() const
-{
-    return FLastError;
-}
-
-void TCuePlayer::OnError(TCue &cue, int error, const QString &text)
+void TCueWorker::OnError(TCue &cue, int error, const QString &text)
 {
     if (error == QMediaPlayer::NoError)
         return;
-    FLastError = text;
     cue.failed = true;
     cue.awaitingEnd = false;
+    Report([front = FFront, text, playId = FCurrent == &cue ? FPlayId : 0] { front->CueFailed(text, playId); });
     // The player still calls itself playing after such a failure; close the failed cue from a later turn
     // of the event loop, since the player is in the middle of reporting.
     QMetaObject::invokeMethod(
@@ -196,7 +209,7 @@ void TCuePlayer::OnError(TCue &cue, int error, const QString &text)
         Qt::QueuedConnection);
 }
 
-void TCuePlayer::OnMediaStatusChanged(TCue &cue, int status)
+void TCueWorker::OnMediaStatusChanged(TCue &cue, int status)
 {
     if (cue.stopWhenOpen && status != QMediaPlayer::LoadingMedia) {
         // Silenced while it was opening: stop it now that doing so is safe.
@@ -229,8 +242,86 @@ void TCuePlayer::OnMediaStatusChanged(TCue &cue, int status)
                 c->player->stop();
                 c->player->play();
             } else {
-                Q_EMIT endedNaturally();
+                Report([front = FFront, playId] { front->CueEnded(playId); });
             }
         },
         Qt::QueuedConnection);
+}
+
+// --- The front, in the window's thread -----------------------------------------------------------
+
+TCuePlayer::TCuePlayer(QObject *parent) : QObject(parent), FThread(new QThread), FWorker(new TCueWorker(this))
+{
+    FThread->setObjectName(QStringLiteral("cues"));
+    FWorker->moveToThread(FThread);
+    FThread->start();
+}
+
+TCuePlayer::~TCuePlayer()
+{
+    FWorker->deleteLater(); // the players go with it, in their own thread
+    FThread->quit();
+    // A player hanging in the media backend keeps its thread: it is left behind rather than holding up
+    // the program's end.
+    if (FThread->wait(QDeadlineTimer(5000)))
+        delete FThread;
+}
+
+void TCuePlayer::Preload(const QStringList &paths)
+{
+    QMetaObject::invokeMethod(
+        FWorker, [worker = FWorker, paths] { worker->Preload(paths); }, Qt::QueuedConnection);
+}
+
+void TCuePlayer::Play(const QString &path)
+{
+    Stop(); // what sounded is silenced, also when this file cannot be played
+    CheckCueFile(path);
+    FSource = path;
+    FPlaying = true;
+    QMetaObject::invokeMethod(
+        FWorker, [worker = FWorker, path, id = FPlayId] { worker->Play(path, id); }, Qt::QueuedConnection);
+}
+
+void TCuePlayer::Stop()
+{
+    ++FPlayId;
+    const bool open = !FSource.isEmpty();
+    FSource.clear();
+    FPlaying = false;
+    if (open)
+        QMetaObject::invokeMethod(
+            FWorker, [worker = FWorker, id = FPlayId] { worker->Stop(id); }, Qt::QueuedConnection);
+}
+
+bool TCuePlayer::IsPlaying() const
+{
+    return FPlaying;
+}
+
+QString TCuePlayer::Source() const
+{
+    return FSource;
+}
+
+QString TCuePlayer::LastError() const
+{
+    return FLastError;
+}
+
+void TCuePlayer::CueEnded(quint64 playId)
+{
+    if (playId != FPlayId)
+        return; // a play stopped or replaced since
+    FPlaying = false;
+    Q_EMIT endedNaturally();
+}
+
+void TCuePlayer::CueFailed(const QString &text, quint64 playId)
+{
+    FLastError = text;
+    if (playId == FPlayId) {
+        FPlaying = false;
+        FSource.clear();
+    }
 }

@@ -14,7 +14,10 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
 
 class CuePlayerTest : public QObject {
     Q_OBJECT
@@ -147,6 +150,39 @@ private Q_SLOTS:
 
         player.Play(Cue("运行程序.mp3"));
         QVERIFY(ended.wait(5000));
+    }
+
+    // The players live in a thread of their own: a player hanging in the media backend (here: that
+    // thread held up) never holds up the window; once free, the last play sounds and ends.
+    void aHangingPlayerNeverHoldsUpTheWindow()
+    {
+        TCuePlayer player;
+        QSignalSpy ended(&player, &TCuePlayer::endedNaturally);
+        QVERIFY(player.PlayerThread() != QThread::currentThread());
+        std::atomic<bool> held{false}, release{false};
+        QObject probe;
+        probe.moveToThread(player.PlayerThread());
+        QMetaObject::invokeMethod(
+            &probe,
+            [&] {
+                held = true;
+                while (!release)
+                    QThread::msleep(5);
+            },
+            Qt::QueuedConnection);
+        QTRY_VERIFY(held);
+        const QString first = Cue("抽奖进行中.mp3"), second = Cue("抽奖停止.mp3");
+        player.Play(first);
+        player.Stop();
+        player.Play(second);
+        QVERIFY(player.IsPlaying());
+        QCOMPARE(player.Source(), second);
+        QTest::qWait(50);  // the window's own events go on meanwhile
+        QVERIFY(!release); // nothing above waited for the players' thread
+        release = true;
+        QVERIFY(ended.wait(5000));
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(!player.IsPlaying());
     }
 
     void aCueThatPlaysToItsEndReportsItOnce()
