@@ -9,6 +9,7 @@
 // 1 ms timer whose timeouts are timestamped.
 
 #include "BenchSupport.h"
+#include "QueryHelpers.h"
 #include "core/common/DataFolder.h"
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
@@ -62,11 +63,6 @@ TFigure Measure(const std::function<void()> &work)
     const qint64 end = clock.nsecsElapsed();
     timer.stop();
     return {end / 1e9, longest / 1e6, (end - last) / 1e6};
-}
-
-int StoredCount()
-{
-    return static_cast<int>(QueryTable("select count(*) from tb_Name")->FieldAsInteger(0));
 }
 
 // `count` lines of new names with the tag, except every 100th line empty (blanks) and every 20th a

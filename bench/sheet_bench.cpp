@@ -6,6 +6,7 @@
 //  3. for scale, a CSV of the same rows read alone, and the 100,000-row workbook export.
 
 #include "BenchSupport.h"
+#include "QueryHelpers.h"
 #include "core/data/SqliteHelper.h"
 #include "core/people/SheetReader.h"
 #include "core/people/SheetWriter.h"
@@ -36,11 +37,6 @@ QList<QStringList> Rows(int count)
         rows << QStringList{QString::number(i + 1), QStringLiteral("参选人%1").arg(i, 6, 10, QChar('0')),
                             Departments[i % Departments.size()]};
     return rows;
-}
-
-int StoredCount()
-{
-    return static_cast<int>(QueryTable("select count(*) from tb_Name")->FieldAsInteger(0));
 }
 
 } // namespace

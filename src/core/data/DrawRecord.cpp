@@ -61,20 +61,18 @@ std::vector<TDrawRecordRow> QueryDrawRecord()
 
 bool PutBackDrawRecord(const std::vector<TDrawRecordRow> &rows)
 {
-    TSQLiteBatch batch;
-    bool ok = ExecuteSQL(SqlText({S(" delete from tb_DrawRecord ")}));
-    for (auto it = rows.rbegin(); ok && it != rows.rend(); ++it) {
+    return AllOrNothing([&rows] {
+        bool ok = ExecuteSQL(SqlText({S(" delete from tb_DrawRecord ")}));
         const auto orNull = [](const QString &n) { return n.isEmpty() ? S("null") : n; };
-        ok = ExecuteSQL(SqlText({S(" insert into tb_DrawRecord(id, Time, Kind, PrizeTitle, DrawNo, PoolSize, Names) "),
-                                 S(" values(") + QString::number(it->id) + ',' + QuotedStr(it->time) + ',' +
-                                     QuotedStr(it->kind) + ',' + QuotedStr(it->prizeTitle) + ',' + orNull(it->drawNo) +
-                                     ',' + orNull(it->poolSize) + ',' + QuotedStr(it->names) + ')'}));
-    }
-    if (!ok) {
-        batch.Rollback();
-        return false;
-    }
-    return batch.Commit();
+        for (auto it = rows.rbegin(); ok && it != rows.rend(); ++it) {
+            ok = ExecuteSQL(
+                SqlText({S(" insert into tb_DrawRecord(id, Time, Kind, PrizeTitle, DrawNo, PoolSize, Names) "),
+                         S(" values(") + QString::number(it->id) + ',' + QuotedStr(it->time) + ',' +
+                             QuotedStr(it->kind) + ',' + QuotedStr(it->prizeTitle) + ',' + orNull(it->drawNo) + ',' +
+                             orNull(it->poolSize) + ',' + QuotedStr(it->names) + ')'}));
+        }
+        return ok;
+    });
 }
 
 QSet<qint64> AbsentIds()
@@ -87,6 +85,15 @@ QSet<qint64> AbsentIds()
         // No such table: nobody is absent.
     }
     return ids;
+}
+
+bool AnyAbsent()
+{
+    try {
+        return QueryTable(S("select exists(select 1 from tb_Absent)"))->FieldAsInteger(0) != 0;
+    } catch (const ESQLiteException &) {
+        return false; // no such table: nobody is absent
+    }
 }
 
 QString NotAbsentCondition()
@@ -165,12 +172,9 @@ bool RestoreAbsent(const std::vector<qint64> &ids, const QStringList &names)
 {
     if (ids.empty())
         return true;
-    TSQLiteBatch batch;
-    const bool ok = ExecuteSQL(SqlText({S(" delete from tb_Absent "), S(" where NameID in (") + IdList(ids) + ')'})) &&
-                    AppendDrawRecord(RecordKind::RestoreAbsent, QString(), -1, -1, RecordNames(names));
-    if (!ok) {
-        batch.Rollback();
-        return false;
-    }
-    return batch.Commit();
+    return BothOrNeither(
+        [&ids] {
+            return ExecuteSQL(SqlText({S(" delete from tb_Absent "), S(" where NameID in (") + IdList(ids) + ')'}));
+        },
+        [&names] { return AppendDrawRecord(RecordKind::RestoreAbsent, QString(), -1, -1, RecordNames(names)); });
 }

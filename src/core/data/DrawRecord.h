@@ -50,6 +50,8 @@ bool PutBackDrawRecord(const std::vector<TDrawRecordRow> &rows);
 // The ids of the participants marked absent; none when the table is empty or cannot be read (a database
 // of an older program on a read-only medium).
 QSet<qint64> AbsentIds();
+// Whether anybody is marked absent (the same reading, without fetching the ids).
+bool AnyAbsent();
 // The pool's condition that leaves the absent out, for a statement over tb_Name.
 QString NotAbsentCondition();
 

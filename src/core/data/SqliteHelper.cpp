@@ -593,15 +593,22 @@ bool Savepoint(TConnection &c, const QByteArray &sql)
     return false;
 }
 
+// A new transaction after the last one ended, with the savepoints of the nested batches still open
+// (levels 2 to `levels`).
+void BeginAgain(TConnection &c, int levels)
+{
+    Begin(c);
+    for (int level = 2; level <= levels; ++level)
+        Savepoint(c, "SAVEPOINT " + SavepointName(level));
+}
+
 // Commits the whole transaction and opens the next one, with the savepoints of the nested batches that
 // are still open (levels 2 to `levels`).
 bool CommitAll(TConnection &c, int levels)
 {
     TStampAfter stamp(c);
     const bool ok = EndTransaction(c, "COMMIT");
-    Begin(c);
-    for (int level = 2; level <= levels; ++level)
-        Savepoint(c, "SAVEPOINT " + SavepointName(level));
+    BeginAgain(c, levels);
     return ok;
 }
 
@@ -646,9 +653,7 @@ void TSQLiteBatch::RowDone()
         // failed: the rows before this one are gone; this one was saved on its own.
         c->lostRows += c->pendingRows;
         ShowSqlError(EngineRollbackText);
-        Begin(*c);
-        for (int level = 2; level <= c->batchDepth; ++level)
-            Savepoint(*c, "SAVEPOINT " + SavepointName(level));
+        BeginAgain(*c, c->batchDepth);
         return;
     }
     if (++c->pendingRows >= c->chunkRows)
@@ -689,9 +694,7 @@ void TSQLiteBatch::Rollback()
     }
     TStampAfter stamp(*c);
     EndTransaction(*c, "ROLLBACK");
-    Begin(*c);
-    for (int level = 2; level <= c->batchDepth; ++level)
-        Savepoint(*c, "SAVEPOINT " + SavepointName(level));
+    BeginAgain(*c, c->batchDepth);
 }
 
 // --- Copies with the engine's online backup -------------------------------------------------------
@@ -740,9 +743,7 @@ QString CopyDatabaseTo(const QString &destPath, const QString &dbFile)
             TStampAfter stamp(c);
             EndTransaction(c, "COMMIT");
             error = RunBackup(dest, c.db);
-            Begin(c);
-            for (int level = 2; level <= c.batchDepth; ++level)
-                Savepoint(c, "SAVEPOINT " + SavepointName(level));
+            BeginAgain(c, c.batchDepth);
         } else {
             error = RunBackup(dest, c.db);
         }
@@ -787,11 +788,11 @@ bool BatchOpen(const QString &dbFile)
     return c && c->batchDepth > 0;
 }
 
-bool BothOrNeither(const std::function<bool()> &first, const std::function<bool()> &second)
+bool AllOrNothing(const std::function<bool()> &work)
 {
     TSQLiteBatch batch;
     try {
-        if (first() && second())
+        if (work())
             return batch.Commit();
     } catch (...) {
         batch.Rollback();
@@ -799,4 +800,9 @@ bool BothOrNeither(const std::function<bool()> &first, const std::function<bool(
     }
     batch.Rollback();
     return false;
+}
+
+bool BothOrNeither(const std::function<bool()> &first, const std::function<bool()> &second)
+{
+    return AllOrNothing([&] { return first() && second(); });
 }

@@ -196,6 +196,9 @@ bool EnsureOwnTables(const QString &fullPath);
 // otherwise a message for the operator. Runs before any window exists.
 QString ProvisionDataFolder();
 
+// Writes that stand or fall together: `work` runs in one batch, committed when it answers true (and the
+// commit succeeds), otherwise undone. An error it raises undoes it and goes on up.
+bool AllOrNothing(const std::function<bool()> &work);
 // Two writes that stand or fall together (a prize deleted and its winners cleared; a clearing and its
 // line in the record): committed only when both succeed, otherwise both undone. An error raised by
 // either undoes both and goes on up.

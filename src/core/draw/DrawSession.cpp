@@ -116,7 +116,7 @@ void TDrawSession::LoadCandidatePool(const TLive &live)
     FPoolStamp.reset();
     QStringList sql{S(" select * "), S(" from tb_Name ")};
     // Participants marked absent are in no pool; while nobody is, the statement is the usual one.
-    const bool anyAbsent = !AbsentIds().isEmpty();
+    const bool anyAbsent = AnyAbsent();
     if (FNotAllowRepeat && anyAbsent)
         sql << S(" where (PrizeID is null or PrizeID = '') ") << S(" and") + NotAbsentCondition();
     else if (FNotAllowRepeat)

@@ -145,13 +145,15 @@ private:
     void PlaceLuckyForNames();
     // Design pixels on this screen: the documented size, times the screen's factor.
     int Z(int designPixels) const;
+    // The smallest line of names still read from the back of the hall, on this screen.
+    int MinNameLine() const;
     // The factor from the screen and the setting; the fixed elements' fonts and sizes follow it.
     void ApplyScreenScale();
 
     // Screens (MainFrmScreens.cpp)
     QScreen *ChosenScreen() const;
-    // To the chosen screen, full screen or maximised as it is; `evenIfThere` lays it out anew on the
-    // screen it is on (after a screen was unplugged).
+    // To the chosen screen, full screen or maximised as it is; `evenIfThere` fills the screen it is on
+    // anew (after a screen was unplugged). The layout for that screen is InitSetting's.
     void MoveToChosenScreen(bool evenIfThere = false);
     void WatchScreens();
     void RememberScreen();

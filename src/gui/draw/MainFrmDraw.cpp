@@ -187,6 +187,11 @@ constexpr int MinNameLineHeight = 24;
 
 } // namespace
 
+int TFrmMain::MinNameLine() const
+{
+    return MinNameLineHeight * std::max(height(), 1080) / 1080;
+}
+
 QRect TFrmMain::NameArea() const
 {
     const int top = std::max(lblMainTitle->geometry().bottom(), lblSubTitle->geometry().bottom()) + 1;
@@ -213,8 +218,8 @@ void TFrmMain::ShowNames(const QStringList &names)
     for (const QString &name : names)
         widest = std::max(widest, fm.horizontalAdvance(name));
     const int gap = fm.height();
-    const int minLine = MinNameLineHeight * std::max(height(), 1080) / 1080;
-    TNameLayout layout = FitNames(int(names.size()), widest, fm.height(), gap, area.width(), area.height(), minLine);
+    TNameLayout layout =
+        FitNames(int(names.size()), widest, fm.height(), gap, area.width(), area.height(), MinNameLine());
     // Font sizes are not exactly proportional: shrink a little more until the measured label fits.
     for (int attempt = 0; attempt < 6; ++attempt) {
         QStringList lines = names.mid(0, layout.shown);
@@ -240,8 +245,7 @@ int TFrmMain::NamesShownWhole() const
         !longest->Eof())
         widest = std::max(widest, fm.horizontalAdvance(longest->FieldAsString(0)));
     const QRect area = NameArea();
-    return ::NamesShownWhole(widest, fm.height(), fm.height(), area.width(), area.height(),
-                             MinNameLineHeight * std::max(height(), 1080) / 1080);
+    return ::NamesShownWhole(widest, fm.height(), fm.height(), area.width(), area.height(), MinNameLine());
 }
 
 void TFrmMain::PlaceLuckyForNames()

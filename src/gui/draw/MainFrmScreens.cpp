@@ -48,7 +48,6 @@ void TFrmMain::MoveToChosenScreen(bool evenIfThere)
         if (isVisible())
             showMaximized();
     }
-    ApplyScreenScale();
 }
 
 void TFrmMain::WatchScreens()

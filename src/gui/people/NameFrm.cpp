@@ -137,7 +137,8 @@ void TfrmName::ShowNameList(bool AIsLucky)
     // A reload asked for while this one lets messages run (the import stored more) supersedes it.
     const quint64 serial = ++FListSerial;
     std::vector<TGridData> rows;
-    const QSet<qint64> absent = AbsentIds(); // shown as "缺席" where a prize would be
+    // Shown as "缺席" where a prize would be (only the full list has them: the absent hold no prize).
+    const QSet<qint64> absent = AIsLucky ? QSet<qint64>() : AbsentIds();
     const auto append = [&rows, &absent](const std::vector<TNameListRow> &page) {
         for (const TNameListRow &row : page) {
             TGridData &cells = rows.emplace_back();

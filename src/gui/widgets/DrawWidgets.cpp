@@ -126,7 +126,6 @@ void TDrawLabel::setWrapWidth(int width, bool alignLeft)
 
 void TDrawLabel::setTextFont(const QFont &font)
 {
-    FGlyphs.reset();
     FBaseFont = font;
     FColumns = 1;
     FScale = 0; // set anew
