@@ -1,6 +1,7 @@
 #include "core/data/Backup.h"
 
 #include "core/data/DrawRecord.h"
+#include "core/data/LuckyHelper.h"
 #include "core/data/SqliteEngine.h"
 #include "core/data/SqliteHelper.h"
 
@@ -81,10 +82,11 @@ TBackupInfo ReadInfo(const QString &path)
     try {
         sqlite3 *db = OpenKeyed(path);
         sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db,
-                               "select (select count(*) from tb_Name), (select count(*) from tb_Prize),"
-                               " (select count(*) from tb_Name where PrizeID is not null)",
-                               -1, &stmt, nullptr) == SQLITE_OK &&
+        const QByteArray counts = ("select (select count(*) from tb_Name), (select count(*) from tb_Prize),"
+                                   " (select count(*) from tb_Name where" +
+                                   WinnerCondition() + ")")
+                                      .toUtf8();
+        if (sqlite3_prepare_v2(db, counts.constData(), -1, &stmt, nullptr) == SQLITE_OK &&
             sqlite3_step(stmt) == SQLITE_ROW) {
             info.names = sqlite3_column_int(stmt, 0);
             info.prizes = sqlite3_column_int(stmt, 1);

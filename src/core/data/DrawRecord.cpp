@@ -1,5 +1,6 @@
 #include "core/data/DrawRecord.h"
 
+#include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
 
 #include <QDateTime>
@@ -18,14 +19,6 @@ QString Now()
 QString NumberOrNull(qint64 value)
 {
     return value < 0 ? S("null") : QString::number(value);
-}
-
-QString IdList(const std::vector<qint64> &ids)
-{
-    QStringList list;
-    for (const qint64 id : ids)
-        list << QString::number(id);
-    return list.join(',');
 }
 
 } // namespace
@@ -146,7 +139,7 @@ bool VoidWinners(const std::vector<TVoidedWinner> &winners, QString *why)
     TSQLiteBatch batch;
     // Only people who still hold a prize: one voided meanwhile, or deleted, is not voided twice.
     const auto held = QueryTable(SqlText({S(" select count(*) "), S(" from tb_Name "),
-                                          S(" where PrizeID is not null and id in (") + IdList(ids) + ')'}));
+                                          S(" where") + WinnerCondition() + S("and id in (") + IdList(ids) + ')'}));
     if (held->FieldAsInteger(0) != static_cast<qint64>(ids.size())) {
         batch.Rollback();
         return refuse(S("选中的中奖者已有变化（已被删除或已不是中奖者），请刷新中奖名单后再作废。"));
@@ -166,6 +159,21 @@ bool VoidWinners(const std::vector<TVoidedWinner> &winners, QString *why)
     if (!batch.Commit())
         return refuse(notSaved);
     return true;
+}
+
+bool ClearWinnersRecorded(const QString &kind)
+{
+    int absent = 0;
+    try {
+        absent = int(QueryTable(S("select count(*) from tb_Absent"))->FieldAsInteger(0));
+    } catch (const ESQLiteException &) {
+        // No such table: nobody to count; clearing it below says why it failed.
+    }
+    const QString note = absent > 0 ? QStringLiteral("缺席标记已清除（%1 人）").arg(absent) : QString();
+    return AllOrNothing([&] {
+        return ClearAllWinners() && ExecuteSQL(S("delete from tb_Absent")) &&
+               AppendDrawRecord(kind, QString(), -1, -1, note);
+    });
 }
 
 bool RestoreAbsent(const std::vector<qint64> &ids, const QStringList &names)

@@ -66,5 +66,8 @@ QString VoidQuestion(const std::vector<TVoidedWinner> &winners);
 // Voids the winners, all or none: their prize is cleared, they are marked absent, and the record says so.
 // False, with `why` for the operator, when nothing was changed.
 bool VoidWinners(const std::vector<TVoidedWinner> &winners, QString *why = nullptr);
+// Every winner cleared and every absent mark with them (the evening starts again; a person voided at the
+// rehearsal is drawn again), and the record says so under `kind`, all or none.
+bool ClearWinnersRecorded(const QString &kind);
 // Takes the absent mark off the participants (by id, with their names for the record), all or none.
 bool RestoreAbsent(const std::vector<qint64> &ids, const QStringList &names);

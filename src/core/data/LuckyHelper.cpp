@@ -75,6 +75,11 @@ bool ClearAllWinners()
     return ExecuteSQL(SqlText({S(" update tb_Name "), S(" set PrizeID = null ")}));
 }
 
+QString WinnerCondition(const QString &alias)
+{
+    return S(" %1PrizeID is not null and %1PrizeID <> '' ").arg(alias);
+}
+
 std::vector<TPrizeRow> QueryPrizeList()
 {
     const auto table = QueryTable(SqlText({S(" select * "), S(" from vb_Prize_HadNum "), S(" order by sort asc ")}));
@@ -129,5 +134,5 @@ std::vector<TNameListRow> QueryNamePage(std::optional<qint64> afterId, int pageR
 
 std::vector<TNameListRow> QueryWinnerList()
 {
-    return NameListRows(NameListSelect() << S(" where n.PrizeID is not null ") << S(" order by p.id asc "));
+    return NameListRows(NameListSelect() << S(" where") + WinnerCondition(S("n.")) << S(" order by p.id asc "));
 }

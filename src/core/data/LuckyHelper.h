@@ -19,9 +19,15 @@ bool DeleteAllPrizes();
 bool NameExists(const QString &title);
 bool InsertName(const QString &title);
 bool UpdateName(qint64 id, const QString &title);
+// A participant's absent mark goes with them (a trigger of the schema does it, for deletions by other
+// programs too): ids are given out again, and a newcomer must not inherit it.
 bool DeleteName(qint64 id);
 bool DeleteAllNames();
 bool ClearAllWinners();
+
+// The condition a winner's row meets, for a statement over tb_Name (with the table's alias and a dot, or
+// nothing): a prize id, neither null nor the empty text that older lists use for "no prize".
+QString WinnerCondition(const QString &alias = QString());
 
 // One prize of vb_Prize_HadNum; the counts as the database holds them, so a list shows them unchanged.
 struct TPrizeRow {

@@ -411,6 +411,15 @@ QString SqlText(const QStringList &fragments)
     return s;
 }
 
+QString IdList(const std::vector<qint64> &ids)
+{
+    QStringList list;
+    list.reserve(qsizetype(ids.size()));
+    for (const qint64 id : ids)
+        list << QString::number(id);
+    return list.join(',');
+}
+
 // --- Operations -----------------------------------------------------------------------------------
 
 QString GetFullPath(const QString &relativeName)

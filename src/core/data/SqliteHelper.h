@@ -87,6 +87,8 @@ QString QuotedStr(const QString &text);
 bool IsStorableText(const QString &text);
 // One statement from fragments, each followed by CR LF.
 QString SqlText(const QStringList &fragments);
+// Ids for an " in (…)" clause: "3,7,12".
+QString IdList(const std::vector<qint64> &ids);
 
 // --- Operations -----------------------------------------------------------------------------------
 

@@ -51,8 +51,10 @@ CREATE INDEX IF NOT EXISTS ix_Name_PrizeID ON tb_Name(PrizeID);
 )sql";
 
 // Tables of the program's own beside the documented ones: participants marked absent (voided winners) and
-// the record of the evening. The documented tables stay as they are, and an older copy of the program
-// simply never looks at these.
+// the record of the evening. An absent mark belongs to a person, and ids are given out again where the
+// table has no AUTOINCREMENT (lists made by other programs): a deleted participant's mark goes with them,
+// and marks left by an older copy of the program are dropped. The documented tables stay as they are, and an older copy
+// of the program simply never looks at these.
 constexpr char OwnTablesSql[] = R"sql(
 CREATE TABLE IF NOT EXISTS tb_Absent (
   NameID INTEGER PRIMARY KEY,
@@ -67,6 +69,11 @@ CREATE TABLE IF NOT EXISTS tb_DrawRecord (
   PoolSize INTEGER,
   Names TEXT
 );
+CREATE TRIGGER IF NOT EXISTS tr_Name_ForgetAbsent AFTER DELETE ON tb_Name
+BEGIN
+  DELETE FROM tb_Absent WHERE NameID = old.id;
+END;
+DELETE FROM tb_Absent WHERE NameID NOT IN (SELECT id FROM tb_Name);
 )sql";
 
 void Exec(sqlite3 *db, const char *sql)

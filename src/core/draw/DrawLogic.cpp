@@ -224,3 +224,8 @@ QString MoreNamesText(int count)
 {
     return QStringLiteral("…等 %1 名").arg(count);
 }
+
+QString WinnersPageText(int page, int pages, int count)
+{
+    return QStringLiteral("第 %1 / %2 页，共 %3 名").arg(page).arg(pages).arg(count);
+}

@@ -104,3 +104,5 @@ TNameLayout FitNames(int count, int widestName, int lineHeight, int columnGap, i
 int NamesShownWhole(int widestName, int lineHeight, int columnGap, int areaWidth, int areaHeight, int minLineHeight);
 // "…等 N 名": the line after the names shown when not all fit.
 QString MoreNamesText(int count);
+// The line under a page of a stop's winners: "第 1 / 3 页，共 N 名".
+QString WinnersPageText(int page, int pages, int count);

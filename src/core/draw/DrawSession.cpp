@@ -17,6 +17,8 @@ namespace {
 const TDrawSession *RollingSession = nullptr;
 QString RollingPrizeID;
 
+const QString Deleted = QStringLiteral("本轮有中奖人员已在抽奖期间被删除，本轮的中奖名单没有保存，请重新抽取本轮。");
+
 void StopRolling(const TDrawSession *session)
 {
     if (RollingSession == session)
@@ -115,15 +117,7 @@ void TDrawSession::LoadCandidatePool(const TLive &live)
         return; // picks are uniform over the pool whatever its order, so the kept order serves
     FPoolStamp.reset();
     QStringList sql{S(" select * "), S(" from tb_Name ")};
-    // Participants marked absent are in no pool; while nobody is, the statement is the usual one.
-    const bool anyAbsent = AnyAbsent();
-    if (FNotAllowRepeat && anyAbsent)
-        sql << S(" where (PrizeID is null or PrizeID = '') ") << S(" and") + NotAbsentCondition();
-    else if (FNotAllowRepeat)
-        sql << S(" where PrizeID is null or PrizeID = '' ");
-    else if (anyAbsent)
-        sql << S(" where") + NotAbsentCondition();
-    sql << S(" order by random() ");
+    sql << PoolCondition() << S(" order by random() ");
     const auto names = QueryTable(SqlText(sql));
     FNameList_All.clear();
     FNameIds_All.clear();
@@ -140,6 +134,19 @@ void TDrawSession::LoadCandidatePool(const TLive &live)
         FNameList_All << names->FieldAsString(title);
         FNameIds_All.push_back(names->FieldAsInteger(id));
     }
+}
+
+QStringList TDrawSession::PoolCondition() const
+{
+    // Participants marked absent are in no pool; while nobody is, the statement is the usual one.
+    const bool anyAbsent = AnyAbsent();
+    if (FNotAllowRepeat && anyAbsent)
+        return {S(" where (PrizeID is null or PrizeID = '') "), S(" and") + NotAbsentCondition()};
+    if (FNotAllowRepeat)
+        return {S(" where PrizeID is null or PrizeID = '' ")};
+    if (anyAbsent)
+        return {S(" where") + NotAbsentCondition()};
+    return {};
 }
 
 bool TDrawSession::Tick(const TLive &live)
@@ -187,6 +194,19 @@ bool TDrawSession::RecordWinners(const std::vector<qint64> &ids, const QStringLi
         batch.Rollback();
         return refuse(S("本轮抽取的奖项已被删除或名额已不够，本轮的中奖名单没有保存，请重新抽取。"));
     }
+    // The people shown must still be in the pool: one given a prize by another program while the names
+    // rolled would otherwise be moved to this prize behind the organiser's back.
+    QStringList stillDrawable{S(" select count(*) "), S(" from (select * from tb_Name ")};
+    stillDrawable << PoolCondition() << S(") where id in (") + IdList(ids) + ')';
+    const auto drawable = QueryTable(SqlText(stillDrawable));
+    if (drawable->FieldAsInteger(0) != static_cast<qint64>(ids.size())) {
+        const auto present = QueryTable(S("select count(*) from tb_Name where id in (") + IdList(ids) + ')');
+        batch.Rollback();
+        if (present->FieldAsInteger(0) != static_cast<qint64>(ids.size()))
+            return refuse(Deleted);
+        return refuse(
+            S("本轮有中奖人员已在抽奖期间被别的程序改为中奖者或缺席，本轮的中奖名单没有保存，请重新抽取本轮。"));
+    }
     const QString notSaved = S("本轮的中奖名单没有保存到数据库，请重新抽取本轮。");
     for (const qint64 id : ids) {
         if (!RecordWinner(id)) {
@@ -195,7 +215,7 @@ bool TDrawSession::RecordWinners(const std::vector<qint64> &ids, const QStringLi
         }
         if (ChangedRows() != 1) {
             batch.Rollback();
-            return refuse(S("本轮有中奖人员已在抽奖期间被删除，本轮的中奖名单没有保存，请重新抽取本轮。"));
+            return refuse(Deleted);
         }
     }
     // The record of the evening in the same transaction: a stop it does not tell of is not a stop.
@@ -239,7 +259,7 @@ bool TDrawSession::RecordWinner(qint64 nameId)
 
 bool TDrawSession::ClearWinners()
 {
-    return BothOrNeither([] { return ClearAllWinners(); }, [] { return AppendDrawRecord(RecordKind::Restart); });
+    return ClearWinnersRecorded(RecordKind::Restart);
 }
 
 std::vector<TBoardPrize> TDrawSession::BoardPrizes(const TLive &live) const

@@ -83,6 +83,8 @@ Q_SIGNALS:
     void statusChanged(TDrawSession::TStatus status);
 
 private:
+    // The pool's where clause (no lines when everybody is in it): who can be drawn, decided here only.
+    QStringList PoolCondition() const;
     // The stop's winners in one batch, all or none.
     bool RecordWinners(const std::vector<qint64> &ids, const QStringList &names, QString *why);
     // After a recorded stop: the winners leave a pool that was current (while a participant wins once),

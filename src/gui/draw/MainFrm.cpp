@@ -122,6 +122,8 @@ void TFrmMain::CreateElements()
     tmrLucky = makeTimer("tmrLucky", 20, false);
     tmrTime = makeTimer("tmrTime", 1000, true);
     tmrClearMemory = makeTimer("tmrClearMemory", 5000, true);
+    tmrPage = makeTimer("tmrPage", 4000, false);
+    connect(tmrPage, &QTimer::timeout, this, &TFrmMain::tmrPageTimer);
     connect(tmrPreview, &QTimer::timeout, this, &TFrmMain::tmrPreviewTimer);
     connect(tmrLucky, &QTimer::timeout, this, &TFrmMain::tmrLuckyTimer);
     connect(tmrTime, &QTimer::timeout, this, &TFrmMain::tmrTimeTimer);
@@ -253,6 +255,8 @@ void TFrmMain::FormKeyDown(int key)
         ToggleFullScreen();
     if (key == Qt::Key_Space)
         RunSerialized([this] { SpacePressed(); });
+    if (key == Qt::Key_Right && !FPagedWinners.isEmpty())
+        RunSerialized([this] { ShowWinnersPage((FPage + 1) % WinnersPageCount()); });
 }
 
 void TFrmMain::ToggleFullScreen()

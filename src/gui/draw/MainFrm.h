@@ -53,6 +53,8 @@ public:
     void ToggleFullScreen();
     void tmrPreviewTimer();
     void tmrLuckyTimer();
+    // The next page of a stop's winners (too many for one screen), the first again after the last.
+    void tmrPageTimer();
     // Winners were voided, absent people restored or a backup put back: a plan waiting for Space (or the
     // end of the drawing) is made again, so the status line and the next draw follow the database.
     void ReplanAfterChange();
@@ -112,6 +114,7 @@ private:
     QTimer *tmrLucky;
     QTimer *tmrTime;
     QTimer *tmrClearMemory;
+    QTimer *tmrPage; // pages of a stop's winners
 
     // Shell (MainFrm.cpp)
     void FormCreate();
@@ -163,9 +166,28 @@ private:
     // The rolling names: as documented while they fit between the titles and the status strip, else
     // in columns and smaller, so every name of the draw is on the screen.
     void ShowNames(const QStringList &names);
+    // The layout of the names last shown, and how many of them it holds.
+    TNameLayout FNamesLayout;
+    int FNamesGap = 0;
+    int FNamesShown = 0;
+    void CentreInNameArea();
+    // A stop's winners that did not all fit are shown in pages of what fits, each for a few seconds or
+    // until Space or → asks for the next, so every recorded name has been on the screen before the next
+    // draw can start.
+    void StartWinnersPages(const QStringList &winners);
+    void ShowWinnersPage(int page);
+    // True when a page not yet seen was shown (the key was used for it).
+    bool NextUnseenWinnersPage();
+    void StopWinnersPages();
+    int WinnersPageCount() const;
+    QStringList FPagedWinners;
+    int FPage = 0;
+    int FPagesSeen = 0;
 
     // Board (MainFrmBoard.cpp)
     void ShowResults();
+    // The board's text from the database, placed where the scroll is.
+    void FillBoard();
     void lblLuckyMouseUp();
     void lblLuckyMouseLeave();
 

@@ -7,11 +7,17 @@
 #include <QAction>
 #include <QTimer>
 
-void TFrmMain::ShowResults()
+void TFrmMain::FillBoard()
 {
     const std::vector<TBoardPrize> board = FSession->BoardPrizes([this] { KeepLive(); });
     lblLucky->setText(BoardText(lblMainTitle->text(), board));
     lblLucky->move(CentredLeft(width(), lblLucky->width()), lblLucky->y());
+}
+
+void TFrmMain::ShowResults()
+{
+    StopWinnersPages();
+    FillBoard();
     lblMainTitle->hide();
     lblSubTitle->hide();
     lblCurrentPrize->hide();

@@ -25,6 +25,9 @@ const QString PressSpaceText = QStringLiteral("请按空格键开始抽奖");
 
 void TFrmMain::SpacePressed()
 {
+    // Every winner of the last stop is seen before the next draw starts.
+    if ((CurStatus() == GamePause || CurStatus() == GameOver) && NextUnseenWinnersPage())
+        return;
     switch (FSession->CurStatus()) {
     case GamePause: StartTransition(); break;
     case GameStart: StopTransition(); break;
@@ -36,6 +39,7 @@ void TFrmMain::SpacePressed()
 
 void TFrmMain::StartTransition()
 {
+    StopWinnersPages();
     lblCurrentPrize->setText(RunningStatusText(lblCurrentPrize->text()));
     FSession->BeginDraw();
     // No name of an earlier draw stays on screen under this draw's status line, even for a stop that
@@ -52,8 +56,11 @@ void TFrmMain::StopTransition()
     FSession->SetStatus(GamePause);
     PlayStopCue();
     tmrPreview->stop();
+    const QStringList winners = FSession->NameListPreview();
     if (QString why; !FSession->RecordStop(&why))
         ShowError(why);
+    else if (FNamesShown < winners.size())
+        StartWinnersPages(winners);
     PrepareNextPrizeOrOffer();
 }
 
@@ -77,6 +84,7 @@ void TFrmMain::NShowLuckyNameClick()
 void TFrmMain::NReturnBackClick()
 {
     RunSerialized([this] {
+        StopWinnersPages();
         FSession->SetStatus(GameStart);
         MediaPlayer1->Stop();
         tmrLucky->stop();
@@ -99,6 +107,7 @@ void TFrmMain::NPrizeAgainClick()
             return;
         tmrLucky->stop();
         tmrPreview->stop();
+        StopWinnersPages();
         // The board and any draw are left for good: nothing may resume the scroll while the box below is
         // up, and no name of an abandoned tick may be recorded.
         FSession->SetStatus(ExeRun);
@@ -114,8 +123,27 @@ void TFrmMain::NPrizeAgainClick()
 void TFrmMain::ReplanAfterChange()
 {
     RunSerialized([this] {
-        if (CurStatus() == GamePause || CurStatus() == GameOver)
-            PrepareNextPrize();
+        const TStatus status = CurStatus();
+        if (status != GamePause && status != GameOver && status != ShowLucky)
+            return;
+        // Names on the screen may be voided or replaced now: they leave it.
+        StopWinnersPages();
+        if (PrepareNextPrize()) {
+            // A place is open again: the board or the end gives way to the prize it belongs to.
+            if (status == ShowLucky) {
+                tmrLucky->stop();
+                MediaPlayer1->Stop();
+                NReturnBack->setEnabled(false);
+            }
+            lblLucky->setText(PressSpaceText);
+            CentreLucky();
+        } else if (status == ShowLucky) {
+            FSession->SetStatus(ShowLucky);
+            FillBoard(); // the board as the database has it now, scrolling on
+        } else {
+            lblLucky->setText(PressSpaceText);
+            CentreLucky();
+        }
     });
 }
 
@@ -207,6 +235,7 @@ void TFrmMain::ShowNames(const QStringList &names)
 {
     const QRect area = NameArea();
     const QFontMetrics fm(lblLucky->textFont());
+    FNamesShown = int(names.size());
     // The documented look while the names fit (a taller list cannot: no need to lay it out first).
     if (names.size() * fm.height() <= area.height()) {
         lblLucky->setText(PreviewText(names));
@@ -232,8 +261,73 @@ void TFrmMain::ShowNames(const QStringList &names)
         if (lblLucky->height() > area.height() && layout.shown < names.size())
             layout.shown = std::max(0, layout.shown - layout.columns); // one row less at the smallest size
     }
+    FNamesLayout = layout;
+    FNamesGap = int(gap * layout.scale);
+    FNamesShown = layout.shown;
+    CentreInNameArea();
+}
+
+void TFrmMain::CentreInNameArea()
+{
+    const QRect area = NameArea();
     lblLucky->move(area.left() + (area.width() - lblLucky->width()) / 2,
                    area.top() + std::max(0, (area.height() - lblLucky->height()) / 2));
+}
+
+int TFrmMain::WinnersPageCount() const
+{
+    return FNamesShown > 0 ? int((FPagedWinners.size() + FNamesShown - 1) / FNamesShown) : 0;
+}
+
+void TFrmMain::StartWinnersPages(const QStringList &winners)
+{
+    if (FNamesShown <= 0)
+        return;
+    FPagedWinners = winners;
+    FPagesSeen = 0;
+    ShowWinnersPage(0);
+    tmrPage->start();
+}
+
+void TFrmMain::ShowWinnersPage(int page)
+{
+    FPage = page;
+    FPagesSeen = std::max(FPagesSeen, page + 1);
+    QStringList lines = FPagedWinners.mid(qsizetype(page) * FNamesShown, FNamesShown);
+    lines << WinnersPageText(page + 1, WinnersPageCount(), int(FPagedWinners.size()));
+    // The page line may be wider than the names: a little smaller until the page fits.
+    const QRect area = NameArea();
+    for (double scale = FNamesLayout.scale, gap = FNamesGap; scale > 0.05; scale *= 0.95, gap *= 0.95) {
+        lblLucky->setColumnText(lines, FNamesLayout.columns, scale, int(gap));
+        if (lblLucky->width() <= area.width() && lblLucky->height() <= area.height())
+            break;
+    }
+    CentreInNameArea();
+    tmrPage->start(); // a page asked for with a key gets its full time too
+}
+
+bool TFrmMain::NextUnseenWinnersPage()
+{
+    if (FPagedWinners.isEmpty() || FPagesSeen >= WinnersPageCount())
+        return false;
+    ShowWinnersPage(FPagesSeen);
+    return true;
+}
+
+void TFrmMain::StopWinnersPages()
+{
+    tmrPage->stop();
+    FPagedWinners.clear();
+    FPage = 0;
+    FPagesSeen = 0;
+}
+
+void TFrmMain::tmrPageTimer()
+{
+    RunTick([this] {
+        if (!FPagedWinners.isEmpty())
+            ShowWinnersPage((FPage + 1) % WinnersPageCount());
+    });
 }
 
 int TFrmMain::NamesShownWhole() const

@@ -267,7 +267,7 @@ void TfrmName::btnCleanAllLuckyClick()
         return;
     if (!BackedUpBeforeClearing())
         return;
-    BothOrNeither([] { return ClearAllWinners(); }, [] { return AppendDrawRecord(RecordKind::ClearWinners); });
+    ClearWinnersRecorded(RecordKind::ClearWinners);
     ShowNameList(false);
 }
 

@@ -105,11 +105,7 @@ TEST_F(EveningRecord, AClearingThatCannotBeRecordedChangesNothing)
     };
     const Case cases[] = {
         {"the restart", [this] { return FSession.ClearWinners(); }},
-        {"every winner cleared",
-         [] {
-             return BothOrNeither([] { return ClearAllWinners(); },
-                                  [] { return AppendDrawRecord(RecordKind::ClearWinners); });
-         }},
+        {"every winner cleared", [] { return ClearWinnersRecorded(RecordKind::ClearWinners); }},
         {"every participant cleared",
          [] {
              return BothOrNeither([] { return DeleteAllNames(); },
@@ -166,6 +162,116 @@ TEST_F(EveningRecord, AVoidingOfPeopleNoLongerWinnersChangesNothing)
     EXPECT_EQ(Column("select ifnull(PrizeID, '') from tb_Name where Title = '" + first[0] + "'"), QStringList{"1"});
     EXPECT_TRUE(AbsentIds().isEmpty());
     EXPECT_EQ(QueryDrawRecord().size(), size_t(1));
+}
+
+// Older lists keep "no prize" as the empty text: such a participant is no winner to list, void or count.
+TEST_F(EveningRecord, TheEmptyTextIsNoPrizeForVoidingAndTheLists)
+{
+    const QStringList first = Stop();
+    Exec("update tb_Name set PrizeID = '' where PrizeID is null");
+    const QString nonWinner = Column("select Title from tb_Name where PrizeID = ''").value(0);
+    ASSERT_FALSE(nonWinner.isEmpty());
+
+    QStringList listed;
+    for (const TNameListRow &row : QueryWinnerList())
+        listed << row.title;
+    listed.sort();
+    QStringList winners = first;
+    winners.sort();
+    EXPECT_EQ(listed, winners);
+
+    EXPECT_FALSE(VoidWinners(WinnersNamed({nonWinner}), &FWhy));
+    EXPECT_TRUE(AbsentIds().isEmpty());
+    EXPECT_EQ(QueryDrawRecord().size(), size_t(1));
+}
+
+// Ids are given out again after the last rows are deleted: a newcomer must not inherit the absent mark
+// of the person deleted before, whether one row or the whole list went.
+TEST_F(EveningRecord, AnAbsentMarkGoesWithThePersonDeleted)
+{
+    // A list made by another program: ids without AUTOINCREMENT, given out again.
+    Exec("drop table tb_Name");
+    Exec("create table tb_Name(id INTEGER PRIMARY KEY, Title TEXT, PicName TEXT DEFAULT '', PrizeID INTEGER)");
+    for (const char *name : {"甲", "乙", "丙", "丁", "戊"})
+        ASSERT_TRUE(InsertName(QString::fromUtf8(name)));
+    CloseDatabases();
+    ASSERT_EQ(ProvisionDataFolder(), QString()); // the program's start over that list
+    struct Case {
+        const char *what;
+        const char *whose; // the id the next row gets again: the last one's, or 1 in an empty table
+        std::function<bool(qint64)> remove;
+    };
+    const Case cases[] = {
+        {"one deleted", "max", [](qint64 id) { return DeleteName(id); }},
+        {"every participant cleared", "min", [](qint64) { return DeleteAllNames(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 id =
+            Column(QString("select %1(id) from tb_Name").arg(QString::fromLatin1(c.whose))).value(0).toLongLong();
+        Exec("update tb_Name set PrizeID = 1 where id = " + QString::number(id));
+        const QString name = Column("select Title from tb_Name where id = " + QString::number(id)).value(0);
+        ASSERT_TRUE(VoidWinners({{id, name, QString::fromUtf8("一等奖")}}, &FWhy)) << FWhy.toStdString();
+        ASSERT_TRUE(c.remove(id));
+        EXPECT_TRUE(AbsentIds().isEmpty());
+
+        ASSERT_TRUE(InsertName(QString::fromUtf8("新来的") + c.what));
+        EXPECT_EQ(Column("select max(id) from tb_Name").value(0).toLongLong(), id); // the same id again
+        FSession.BeginDraw();
+        FSession.LoadCandidatePool();
+        EXPECT_TRUE(FSession.NameListAll().contains(QString::fromUtf8("新来的") + c.what));
+        FSession.SetStatus(TDrawSession::GamePause);
+    }
+}
+
+// The restart and the clearing of the winners start the evening again: a person voided at the rehearsal
+// is drawn again, and the record says the marks went.
+TEST_F(EveningRecord, TheRestartAndTheClearingOfTheWinnersEndTheAbsentMarks)
+{
+    struct Case {
+        QString kind;
+        std::function<bool()> clearing;
+    };
+    const Case cases[] = {
+        {RecordKind::Restart, [this] { return FSession.ClearWinners(); }},
+        {RecordKind::ClearWinners, [] { return ClearWinnersRecorded(RecordKind::ClearWinners); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind.toStdString());
+        const QStringList first = Stop();
+        ASSERT_TRUE(VoidWinners(WinnersNamed({first[0]}), &FWhy)) << FWhy.toStdString();
+        ASSERT_TRUE(c.clearing());
+        EXPECT_TRUE(AbsentIds().isEmpty());
+        EXPECT_EQ(QueryDrawRecord()[0].kind, c.kind);
+        EXPECT_EQ(QueryDrawRecord()[0].names, QString::fromUtf8("缺席标记已清除（1 人）"));
+        FSession.BeginDraw();
+        FSession.LoadCandidatePool();
+        EXPECT_EQ(FSession.NameListAll().size(), 5);
+        EXPECT_TRUE(FSession.NameListAll().contains(first[0]));
+        FSession.SetStatus(TDrawSession::GamePause);
+    }
+}
+
+// Another program gives one of the people on screen a prize while the names roll: the stop records
+// nobody and says why, as for a participant deleted meanwhile.
+TEST_F(EveningRecord, AWinnerGivenAPrizeFromOutsideWhileNamesRollFailsTheStop)
+{
+    ASSERT_TRUE(InsertPrize("二等奖", 1, 1, "", "", 2));
+    ASSERT_TRUE(FSession.PrepareNextPrize());
+    FSession.BeginDraw();
+    FSession.LoadCandidatePool();
+    ASSERT_TRUE(FSession.Tick());
+    const QStringList shown = FSession.NameListPreview();
+    sqlite3 *other = RawOpen(DbPath());
+    ASSERT_EQ(RawExec(other, ("update tb_Name set PrizeID = 2 where Title = '" + shown[1] + "'").toUtf8().constData()),
+              SQLITE_OK);
+    sqlite3_close(other);
+    FSession.SetStatus(TDrawSession::GamePause);
+    EXPECT_FALSE(FSession.RecordStop(&FWhy));
+    EXPECT_TRUE(FWhy.contains(QString::fromUtf8("抽奖期间"))) << FWhy.toStdString();
+    EXPECT_EQ(Column("select Title from tb_Name where PrizeID = 1"), QStringList());
+    EXPECT_EQ(Column("select Title from tb_Name where PrizeID = 2"), QStringList{shown[1]});
+    EXPECT_TRUE(QueryDrawRecord().empty());
 }
 
 TEST(VoidQuestion, SaysHowManyOfWhichPrizeAndWho)

@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <qpa/qplatformnativeinterface.h>
 
@@ -104,6 +105,56 @@ private Q_SLOTS:
         // Below the readable minimum only on a small screen with hundreds of names.
         if (!all)
             QVERIFY(count >= 100);
+    }
+
+    // A stop with more winners than the screen shows at a readable size shows them in pages: Space (or →,
+    // or the page timer) turns them, and only once every page has been on the screen does Space start
+    // the next draw. Every recorded name is on one of the pages, each page within the name area.
+    void everyWinnerOfALargeDrawIsShownInPages()
+    {
+        const int count = 600;
+        const std::unique_ptr<TFrmMain> frm = RollDraw(count);
+        QVERIFY(frm);
+        QVERIFY(InsertPrize(QStringLiteral("二等奖"), 1, 1, QString(), QString(), 2));
+        auto *lucky = Find<TDrawLabel>(*frm, "lblLucky");
+        const QStringList names = frm->NameListPreview();
+        const bool fits = lucky->lines() == names;
+        QTest::keyClick(frm.get(), Qt::Key_Space); // stop
+        QStringList recorded = QueryColumn("select Title from tb_Name where PrizeID is not null");
+        QStringList sortedNames = names;
+        recorded.sort();
+        sortedNames.sort();
+        QCOMPARE(recorded, sortedNames);
+        if (fits) { // nothing to turn: the names stay, and Space starts the next draw
+            QCOMPARE(lucky->lines(), names);
+            QTest::keyClick(frm.get(), Qt::Key_Space);
+            QCOMPARE(frm->CurStatus(), TFrmMain::GameStart);
+            return;
+        }
+        const int perPage = int(lucky->lines().size()) - 1;
+        const int pages = (count + perPage - 1) / perPage;
+        QVERIFY(pages >= 2);
+        QStringList seen;
+        const QRect area = frm->NameArea();
+        for (int page = 1; page <= pages; ++page) {
+            const QStringList lines = lucky->lines();
+            QCOMPARE(lines.last(), WinnersPageText(page, pages, count));
+            seen << lines.mid(0, lines.size() - 1);
+            for (int i = 0; i < lines.size(); ++i)
+                QVERIFY(area.contains(lucky->lineRect(i).translated(lucky->pos())));
+            QCOMPARE(frm->CurStatus(), TFrmMain::GamePause);
+            if (page < pages)
+                QTest::keyClick(frm.get(), Qt::Key_Space);
+        }
+        QCOMPARE(seen, names);
+        frm->tmrPageTimer(); // after the last page, the first again
+        QCOMPARE(lucky->lines().last(), WinnersPageText(1, pages, count));
+        QTest::keyClick(frm.get(), Qt::Key_Right);
+        QCOMPARE(lucky->lines().last(), WinnersPageText(2, pages, count));
+        QTest::keyClick(frm.get(), Qt::Key_Space); // every page seen: the next draw
+        QCOMPARE(frm->CurStatus(), TFrmMain::GameStart);
+        QVERIFY(!Find<QTimer>(*frm, "tmrPage")->isActive());
+        QTest::keyClick(frm.get(), Qt::Key_Space);
     }
 
     // With the prize information shown at the right edge, the names of a large draw keep to its left.

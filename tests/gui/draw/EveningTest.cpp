@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -261,6 +262,48 @@ private Q_SLOTS:
         QCOMPARE(ShownOf(DialogSeam::TKind::Confirm), QStringList());
         QCOMPARE(StoredTitles(), QStringList{"甲"});
         Space();
+    }
+
+    // A winner voided after the last stop, at the end (the board declined) or while the board scrolls:
+    // the voided name leaves the screen and the draw screen returns to the prize with the open place.
+    void aVoidAtTheEndOrOnTheBoardReturnsToThePrize_data()
+    {
+        QTest::addColumn<bool>("board");
+        QTest::addRow("the end") << false;
+        QTest::addRow("the board") << true;
+    }
+
+    void aVoidAtTheEndOrOnTheBoardReturnsToThePrize()
+    {
+        QFETCH(bool, board);
+        QVERIFY(InsertPrize("一等奖", 2, 2, "", "", 1));
+        for (const char *name : {"甲", "乙", "丙", "丁"})
+            QVERIFY(InsertName(QString::fromUtf8(name)));
+        Space();
+        DialogSeam::SetNextAnswer(board); // "已经抽奖完毕，是否显示所有抽奖结果？"
+        const QStringList winners = Draw();
+        QCOMPARE(FFrm->CurStatus(), board ? TFrmMain::ShowLucky : TFrmMain::GameOver);
+        auto *lucky = Find<TDrawLabel>(*FFrm, "lblLucky");
+        QVERIFY(lucky->text().contains(winners[0]));
+
+        FName->show();
+        Click(*FName, "btnLucky");
+        FName->FVST->SelectNodeByIndex(FName->FVST->GetNodeIndexByText(2, winners[0], false), true);
+        DialogSeam::SetNextAnswer(true);
+        Click(*FName, "btnVoid");
+        QCOMPARE(ShownOf(DialogSeam::TKind::Error), QStringList());
+
+        QCOMPARE(FFrm->CurStatus(), TFrmMain::GamePause);
+        QVERIFY(!lucky->text().contains(winners[0]));
+        QVERIFY(!Find<QTimer>(*FFrm, "tmrLucky")->isActive());
+        QVERIFY(Find<TDrawLabel>(*FFrm, "lblMainTitle")->isVisible());
+        QCOMPARE(StatusLine(), QString("准备抽取 一等奖，本轮抽取 1 名（第1轮 / 总1轮，已抽1名 / 共 2名）"));
+        // Space draws the open place instead of offering the results of a drawing that is not finished.
+        DialogSeam::ClearShown();
+        const QStringList again = Draw();
+        QCOMPARE(again.size(), 1);
+        QVERIFY(!again.contains(winners[0]));
+        QVERIFY(ShownOf(DialogSeam::TKind::Confirm).size() <= 1); // only the offer after this last stop
     }
 
 private:
