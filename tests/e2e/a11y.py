@@ -3,7 +3,6 @@
 
   a11y.py labels <window title>            the window's static texts, as a JSON list
   a11y.py press <window title> <button>    presses the button of that caption
-  a11y.py menu <entry>                     where the open menu's entry of that text is on the screen ("x y")
 """
 import json
 import sys
@@ -33,30 +32,7 @@ def walk(node):
             yield from walk(child)
 
 
-def menu_entry(text, timeout=5.0):
-    """The entry of that text in a menu that is open, found wherever the menu stands."""
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        desktop = pyatspi.Registry.getDesktop(0)
-        for app in desktop:
-            if app is None or app.name != "luckydraw":
-                continue
-            for window in app:
-                if window is None:
-                    continue
-                for node in walk(window):
-                    if (node.getRole() == pyatspi.ROLE_MENU_ITEM and node.name == text
-                            and node.getState().contains(pyatspi.STATE_SHOWING)):
-                        return node
-        time.sleep(0.1)
-    sys.exit(f"no menu entry {text!r} on the accessibility bus")
-
-
 def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "menu":
-        box = menu_entry(sys.argv[2]).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        print(box.x + box.width // 2, box.y + box.height // 2)
-        return
     command, title = sys.argv[1], sys.argv[2]
     window = find_window(title)
     if command == "labels":

@@ -5,21 +5,16 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/program_folder.sh"
-require_tools xvfb-run openbox xdotool sqlcipher dbus-run-session
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "skipped: python3-pyatspi is not installed"; exit 77; }
+require_tools xvfb-run openbox xdotool sqlcipher
 new_program_folder "$1"
 
 cat > "$work/drive.sh" <<'DRIVE'
 #!/usr/bin/env bash
 set -euo pipefail
 cd "$1"
-a11y="$2/a11y.py"
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 db="Data/Data.dll"
 sql() { printf "PRAGMA key = 'Rm4\$wqe';\n%s\n" "$1" | sqlcipher -batch "$db"; }
 
-# The accessibility bus is up before the program starts: the menu entry is found there by its text.
-/usr/bin/python3 -c 'import pyatspi; pyatspi.Registry.getDesktop(0)'
 ./luckydraw >"$1/program.log" 2>&1 &
 pid=$!
 for _ in $(seq 100); do [ -f "$db" ] && xdotool search --name '澜岳抽奖软件' >/dev/null 2>&1 && break; sleep 0.1; done
@@ -44,8 +39,8 @@ echo "winners per prize: $result"
 
 # "导出中奖名单" from the context menu: the save dialog proposes a name, the file holds the winners.
 xdotool mousemove 640 600 click 3; sleep 0.5
-read -r x y < <(/usr/bin/python3 "$a11y" menu "导出中奖名单")
-xdotool mousemove "$x" "$y" click 1; sleep 1.5
+for _ in 1 2 3 4 5; do xdotool key Down; done   # the fifth enabled entry
+xdotool key Return; sleep 1.5
 xdotool type --delay 20 "$1/winners"; sleep 0.3
 xdotool key Return; sleep 1
 kill "$pid" 2>/dev/null || true
@@ -59,5 +54,4 @@ echo "$lines" | head -1 | grep -qx "$(printf '序号\t抽奖显示内容(不能�
 echo "winners export: 7 winners in the file"
 DRIVE
 chmod +x "$work/drive.sh"
-"$here/desktop.sh" 1280x720 dbus-run-session -- "$work/drive.sh" "$work" "$here" 2> >(grep -v 'dbus-daemon' >&2) ||
-  { echo "--- program output"; cat "$work/program.log"; exit 1; }
+"$here/desktop.sh" 1280x720 "$work/drive.sh" "$work" || { echo "--- program output"; cat "$work/program.log"; exit 1; }
