@@ -2,6 +2,7 @@
 // What every window benchmark starts from: an offscreen display set before the application exists, and
 // a program folder of its own with a new database and the four cue files.
 
+#include "Budget.h"
 #include "core/common/DataFolder.h"
 #include "core/data/SqliteHelper.h"
 #include "gui/widgets/BaseHelper.h"

@@ -4,6 +4,7 @@
 //  2. putting a copy back (the state before copied first, the record of the evening kept): needs <= 1 s;
 //  3. side by side, the plain file copy of the same database, for scale.
 
+#include "Budget.h"
 #include "core/common/DataFolder.h"
 #include "core/data/Backup.h"
 #include "core/data/DrawRecord.h"
@@ -80,16 +81,16 @@ int main()
         if (const QString problem = BackupDatabase(&last); !problem.isEmpty())
             Fail(problem);
     });
-    std::printf("copy into Data/备份/:     median %7.1f ms, worst %7.1f ms (needs <= 300 ms)\n", backup.median,
-                backup.worst);
+    std::printf("copy into Data/备份/:     median %7.1f ms, worst %7.1f ms %s\n", backup.median, backup.worst,
+                AtMost("copy into Data/备份/", backup.median, 300, " ms").c_str());
 
     const TFigures restore = Runs(5, [&] {
         if (const QString problem = RestoreBackup(last); !problem.isEmpty())
             Fail(problem);
         QueryTable("select count(*) from tb_Name"); // the first operation after it opens the file again
     });
-    std::printf("restore (copy first):     median %7.1f ms, worst %7.1f ms (needs <= 1000 ms)\n", restore.median,
-                restore.worst);
+    std::printf("restore (copy first):     median %7.1f ms, worst %7.1f ms %s\n", restore.median, restore.worst,
+                AtMost("restore of a copy", restore.median, 1000, " ms").c_str());
 
     const QString plain = dir.filePath("plain.dll");
     const TFigures fileCopy = Runs(7, [&] {
@@ -103,5 +104,5 @@ int main()
     if (QueryTable("select count(*) from tb_Name")->FieldAsInteger(0) != 100000)
         Fail(QStringLiteral("the restored database lost participants"));
     CloseDatabases();
-    return 0;
+    return BudgetVerdict();
 }

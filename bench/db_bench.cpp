@@ -6,6 +6,7 @@
 //  3. planning the next prize and recording 100 winners among 100,000 participants and 50 prizes, with
 //     and without the lookup indexes.
 
+#include "Budget.h"
 #include "core/common/DataFolder.h"
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -47,63 +49,87 @@ void ReusedConnection(const QString &dir)
         QueryTable("select Title from tb_Prize where id = 1");
         ExecuteSQL(SqlText({" update tb_Prize set", " AllNum = AllNum + 1", " where id=1"}));
     };
-    const int reusedRuns = 2000, freshRuns = 20;
-    const double reused = Seconds([&] {
-                              for (int i = 0; i < reusedRuns; ++i)
-                                  queryAndUpdate();
-                          }) /
-                          reusedRuns;
-    const double fresh = Seconds([&] {
-                             for (int i = 0; i < freshRuns; ++i) {
-                                 CloseDatabases(); // open and key again for each of the two operations
-                                 QueryTable("select Title from tb_Prize where id = 1");
-                                 CloseDatabases();
-                                 ExecuteSQL(SqlText({" update tb_Prize set", " AllNum = AllNum + 1", " where id=1"}));
-                             }
-                         }) /
-                         freshRuns;
-    std::printf("query + update, kept connection:          %9.3f ms\n", reused * 1e3);
-    std::printf("query + update, open/key/close each time:  %9.3f ms\n", fresh * 1e3);
-    std::printf("  kept connection is %.0fx faster (needs >= 20x)\n\n", fresh / reused);
+    // Five runs of each: 400 pairs on the kept connection, 4 pairs opening it each time.
+    const int runs = 5, reusedPairs = 400, freshPairs = 4;
+    std::vector<double> reusedRuns, freshRuns, ratios;
+    queryAndUpdate(); // the kept connection opened and keyed before it is timed
+    for (int r = 0; r < runs; ++r) {
+        reusedRuns.push_back(Seconds([&] {
+                                 for (int i = 0; i < reusedPairs; ++i)
+                                     queryAndUpdate();
+                             }) /
+                             reusedPairs);
+        freshRuns.push_back(
+            Seconds([&] {
+                for (int i = 0; i < freshPairs; ++i) {
+                    CloseDatabases(); // open and key again for each of the two operations
+                    QueryTable("select Title from tb_Prize where id = 1");
+                    CloseDatabases();
+                    ExecuteSQL(SqlText({" update tb_Prize set", " AllNum = AllNum + 1", " where id=1"}));
+                }
+            }) /
+            freshPairs);
+        ratios.push_back(freshRuns.back() / reusedRuns.back());
+    }
+    const TSpread reused = SpreadOf(reusedRuns), fresh = SpreadOf(freshRuns), ratio = SpreadOf(ratios);
+    std::printf("medians of %d runs [least - most]\n", runs);
+    std::printf("query + update, kept connection:          %9.3f ms [%.3f - %.3f]\n", reused.median * 1e3,
+                reused.least * 1e3, reused.most * 1e3);
+    std::printf("query + update, open/key/close each time:  %9.3f ms [%.3f - %.3f]\n", fresh.median * 1e3,
+                fresh.least * 1e3, fresh.most * 1e3);
+    std::printf("  kept connection is %.0fx faster [%.0f - %.0f] %s\n\n", ratio.median, ratio.least, ratio.most,
+                AtLeast("kept connection against open/key/close", ratio.median, 20, "x").c_str());
 }
 
+// The batch on the program's connection against one prepared statement on the bare engine, both opened
+// and keyed before the timing, each into a new database.
 void BatchInsert(const QString &dir)
 {
-    const int rows = 10000;
-    Fresh(dir);
-    const double batched = Seconds([&] {
-        TSQLiteBatch batch;
-        for (int i = 0; i < rows; ++i) {
-            const QString title = QStringLiteral("员工%1").arg(i, 5, 10, QChar('0'));
-            if (!NameExists(title))
-                InsertName(title);
-            batch.RowDone();
-        }
-    });
+    const int rows = 10000, runs = 5;
+    std::vector<double> batchedRuns, preparedRuns, ratios;
+    for (int r = 0; r < runs; ++r) {
+        Fresh(dir);
+        QueryTable("select count(*) from tb_Name");
+        batchedRuns.push_back(Seconds([&] {
+            TSQLiteBatch batch;
+            for (int i = 0; i < rows; ++i) {
+                const QString title = QStringLiteral("员工%1").arg(i, 5, 10, QChar('0'));
+                if (!NameExists(title))
+                    InsertName(title);
+                batch.RowDone();
+            }
+        }));
 
-    Fresh(dir);
-    CloseDatabases();
-    const double prepared = Seconds([&] {
+        Fresh(dir);
+        CloseDatabases();
         sqlite3 *db = nullptr;
         sqlite3_open(GetFullPath(DataFolder::DatabaseFile).toUtf8().constData(), &db);
         sqlite3_key(db, "Rm4$wqe", 7);
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, "insert into tb_Name(Title) values(?)", -1, &stmt, nullptr);
-        for (int i = 0; i < rows; ++i) {
-            const QByteArray title = QStringLiteral("员工%1").arg(i, 5, 10, QChar('0')).toUtf8();
-            sqlite3_bind_text(stmt, 1, title.constData(), static_cast<int>(title.size()), SQLITE_TRANSIENT);
-            sqlite3_step(stmt);
-            sqlite3_reset(stmt);
-        }
-        sqlite3_finalize(stmt);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "select count(*) from tb_Name", nullptr, nullptr, nullptr);
+        preparedRuns.push_back(Seconds([&] {
+            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+            sqlite3_stmt *stmt = nullptr;
+            sqlite3_prepare_v2(db, "insert into tb_Name(Title) values(?)", -1, &stmt, nullptr);
+            for (int i = 0; i < rows; ++i) {
+                const QByteArray title = QStringLiteral("员工%1").arg(i, 5, 10, QChar('0')).toUtf8();
+                sqlite3_bind_text(stmt, 1, title.constData(), static_cast<int>(title.size()), SQLITE_TRANSIENT);
+                sqlite3_step(stmt);
+                sqlite3_reset(stmt);
+            }
+            sqlite3_finalize(stmt);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        }));
         sqlite3_close(db);
-    });
-    std::printf("10,000 x (NameExists + InsertName) in one batch: %8.1f ms (needs < 1000 ms)\n", batched * 1e3);
-    std::printf("10,000 inserts, one prepared statement:         %8.1f ms (including one open and key)\n",
-                prepared * 1e3);
-    std::printf("  batch / prepared = %.1fx (needs <= 10x)\n\n", batched / prepared);
+        ratios.push_back(batchedRuns.back() / preparedRuns.back());
+    }
+    const TSpread batched = SpreadOf(batchedRuns), prepared = SpreadOf(preparedRuns), ratio = SpreadOf(ratios);
+    std::printf("10,000 x (NameExists + InsertName) in one batch: %8.1f ms [%.1f - %.1f] %s\n", batched.median * 1e3,
+                batched.least * 1e3, batched.most * 1e3,
+                AtMost("10,000 checked inserts in one batch", batched.median * 1e3, 1000, " ms").c_str());
+    std::printf("10,000 inserts, one prepared statement:         %8.1f ms [%.1f - %.1f]\n", prepared.median * 1e3,
+                prepared.least * 1e3, prepared.most * 1e3);
+    std::printf("  batch / prepared = %.1fx [%.1f - %.1f] %s\n\n", ratio.median, ratio.least, ratio.most,
+                AtMost("batch / prepared statement", ratio.median, 10, "x").c_str());
 }
 
 void Indexes(const QString &dir)
@@ -151,5 +177,5 @@ int main()
     BatchInsert(dir.path());
     Indexes(dir.path());
     CloseDatabases();
-    return 0;
+    return BudgetVerdict();
 }

@@ -13,6 +13,7 @@
 #include "gui/draw/CuePlayer.h"
 #include "gui/draw/MainFrm.h"
 #include "gui/widgets/BaseHelper.h"
+#include "gui/widgets/ClearMemoryHelper.h"
 #include "gui/widgets/DrawWidgets.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -41,16 +43,22 @@ double ResidentMb()
     return resident * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// The same pool query, straight through the engine: prepare, step, read each title.
-double BarePoolQuery()
+// The engine bare: the database opened and keyed, the key derived before any timing.
+sqlite3 *OpenBare()
 {
     sqlite3 *db = nullptr;
     sqlite3_open(GetFullPath(DataFolder::DatabaseFile).toUtf8().constData(), &db);
     sqlite3_key(db, "Rm4$wqe", 7);
-    sqlite3_exec(db, "select count(*) from tb_Name", nullptr, nullptr, nullptr); // key derivation outside the timing
+    sqlite3_exec(db, "select count(*) from tb_Name", nullptr, nullptr, nullptr);
+    return db;
+}
+
+// The same pool query, straight through the engine: prepare, step, read each title.
+double BarePoolQuery(sqlite3 *db)
+{
     const QString sql =
         SqlText({" select * ", " from tb_Name ", " where PrizeID is null or PrizeID = '' ", " order by random() "});
-    const double ms = Ms([&] {
+    return Ms([&] {
         sqlite3_stmt *stmt = nullptr;
         sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * 2), &stmt, nullptr);
         QStringList titles;
@@ -59,8 +67,6 @@ double BarePoolQuery()
                                          sqlite3_column_bytes16(stmt, 1) / 2);
         sqlite3_finalize(stmt);
     });
-    sqlite3_close(db);
-    return ms;
 }
 
 // Two screens side by side, full HD and 4K, so both figures come from one run.
@@ -154,28 +160,56 @@ int main(int argc, char *argv[])
     frm.show();
     frm.setGeometry(0, 0, 1920, 1080);
     QApplication::processEvents();
-    const double idleMb = ResidentMb();
 
     auto space = [&] { QTest::keyClick(&frm, Qt::Key_Space); };
     space(); // plan
-    const double bare = BarePoolQuery();
+
+    // The references first, on connections as warm as the program's: the bare engine's opened and keyed
+    // once, its pages read once before the runs that count.
+    constexpr int runs = 7;
+    sqlite3 *bareDb = OpenBare();
+    BarePoolQuery(bareDb);
+    std::vector<double> bareRuns;
+    for (int i = 0; i < runs; ++i)
+        bareRuns.push_back(BarePoolQuery(bareDb));
+    sqlite3_close(bareDb);
     const double wrapper = Ms([] {
         QueryTable(SqlText(
             {" select * ", " from tb_Name ", " where PrizeID is null or PrizeID = '' ", " order by random() "}));
     });
     const double openCue =
         Ms([&] { Find<TCuePlayer>(frm, "MediaPlayer1")->Play(frm.Dir() + "Data/抽奖音乐/抽奖进行中.mp3"); });
-    const double start = Ms(space);
+
+    // The pool's memory: read around the first start alone, with the references' memory given back.
+    ClearMemory();
+    const double idleMb = ResidentMb();
+    std::vector<double> staleRuns{Ms(space)};
+    ClearMemory();
     const double poolMb = ResidentMb();
     const double tick = Ms([&] { frm.tmrPreviewTimer(); }, 50);
     const double rollingPaint = Ms([&] { frm.repaint(); }, 50);
-    const double stop = Ms(space);
-    const bool recorded =
-        QueryTable("select count(*) from tb_Name where PrizeID is not null")->FieldAsInteger(0) == 100;
-    // The next draw takes the pool the stop kept (its winners left it).
-    const double startKept = Ms(space);
-    const qsizetype keptPool = frm.NameListAll().size();
-    space();
+    std::vector<double> stopRuns{Ms(space)};
+
+    // Then starts by turns: one that reads the pool (a write made it stale), one that keeps it (only the
+    // stop's own winners left it since it was read); each draw stopped after one tick, its stop timed.
+    std::vector<double> keptRuns;
+    qsizetype keptPool = 0;
+    for (int i = 0;; ++i) {
+        keptRuns.push_back(Ms(space));
+        keptPool = frm.NameListAll().size();
+        frm.tmrPreviewTimer();
+        stopRuns.push_back(Ms(space));
+        if (i + 1 == runs)
+            break;
+        ExecuteSQL("update tb_Prize set AllNum = AllNum where id = 50");
+        staleRuns.push_back(Ms(space));
+        frm.tmrPreviewTimer();
+        stopRuns.push_back(Ms(space));
+    }
+    const bool recorded = QueryTable("select count(*) from tb_Name where PrizeID is not null")->FieldAsInteger(0) ==
+                          100 * qlonglong(stopRuns.size());
+    const TSpread bare = SpreadOf(bareRuns), stale = SpreadOf(staleRuns), kept = SpreadOf(keptRuns),
+                  stop = SpreadOf(stopRuns);
 
     // A board of 5,000 winners: 50 prizes of 100 each.
     ExecuteSQL("update tb_Name set PrizeID = (id - 1) / 100 + 1 where id <= 5000");
@@ -198,28 +232,44 @@ int main(int argc, char *argv[])
     const TScreenFigures hd = PaintFigures(hdScreen), uhd = PaintFigures(uhdScreen);
     const double tick500 = TickOf500(hdScreen);
 
-    std::printf("100,000 participants, draws of 100 names, window 1920 x 1080\n");
-    std::printf("  Space to start, pool read (stale):            %7.1f ms\n", start);
-    std::printf("  Space to start, pool kept (%lld left):       %7.1f ms (needs <= 16)\n", qlonglong(keptPool),
-                startKept);
-    std::printf("  same pool query on the bare engine:           %7.1f ms\n", bare);
-    std::printf("    stale start / bare = %.2f (needs <= 1.2), kept start / bare = %.3f (needs <= 0.15)\n",
-                start / bare, startKept / bare);
+    std::printf("100,000 participants, draws of 100 names, window 1920 x 1080; medians of %d runs [least - most]\n",
+                runs);
+    std::printf("  Space to start, pool read (stale):            %7.1f ms [%.1f - %.1f]\n", stale.median, stale.least,
+                stale.most);
+    std::printf("  Space to start, pool kept (%lld left):       %7.1f ms [%.1f - %.1f] %s\n", qlonglong(keptPool),
+                kept.median, kept.least, kept.most, AtMost("start with the pool kept", kept.median, 16, " ms").c_str());
+    std::printf("  same pool query on the bare engine (warm):   %7.1f ms [%.1f - %.1f]\n", bare.median, bare.least,
+                bare.most);
+    std::printf("    stale start / bare = %.2f %s\n", stale.median / bare.median,
+                AtMost("stale start / bare", stale.median / bare.median, 1.2).c_str());
+    std::printf("    kept start / bare = %.3f %s\n", kept.median / bare.median,
+                AtMost("kept start / bare", kept.median / bare.median, 0.15).c_str());
     std::printf("    of which: the query into a result table %.1f ms, opening the rolling cue %.1f ms\n", wrapper,
                 openCue);
-    std::printf("  Space to stop (100 recorded%s, next plan): %7.1f ms (needs <= 50)\n", recorded ? "" : " - MISSING",
-                stop);
-    std::printf("  one tick of 100 names:                        %7.2f ms (needs <= 5)\n", tick);
-    std::printf("  full repaint while names roll:                %7.2f ms (needs <= 8)\n", rollingPaint);
-    std::printf("  scroll step + repaint, board of %d lines:   %7.2f ms (needs <= 8)\n", boardLines, boardPaint);
+    MustHold("every stop recorded its 100 winners", recorded);
+    std::printf("  Space to stop (100 recorded%s, next plan): %7.1f ms [%.1f - %.1f] %s\n",
+                recorded ? "" : " - MISSING", stop.median, stop.least, stop.most,
+                AtMost("Space to stop", stop.median, 50, " ms").c_str());
+    std::printf("  one tick of 100 names:                        %7.2f ms %s\n", tick,
+                AtMost("one tick of 100 names", tick, 5, " ms").c_str());
+    std::printf("  full repaint while names roll:                %7.2f ms %s\n", rollingPaint,
+                AtMost("full repaint while names roll", rollingPaint, 8, " ms").c_str());
+    std::printf("  scroll step + repaint, board of %d lines:   %7.2f ms %s\n", boardLines, boardPaint,
+                AtMost("scroll step + repaint of the board", boardPaint, 8, " ms").c_str());
     std::printf("  on the two screens, full screen:               1920 x 1080   3840 x 2160\n");
-    std::printf("    full repaint while 100 names roll:         %8.2f ms   %8.2f ms (needs <= 8)\n", hd.rollingPaint,
-                uhd.rollingPaint);
-    std::printf("    scroll step + repaint, board of %d lines: %8.2f ms   %8.2f ms (needs <= 8)\n", uhd.boardLines,
-                hd.boardPaint, uhd.boardPaint);
-    std::printf("  one tick of 500 names with its layout (1920 x 1080): %.2f ms (needs <= 8)\n", tick500);
-    std::printf("  resident memory: idle %.1f MB, pool loaded %.1f MB: +%.1f MB (needs <= 50)\n", idleMb, poolMb,
-                poolMb - idleMb);
+    std::printf("    full repaint while 100 names roll:         %8.2f ms   %8.2f ms %s %s\n", hd.rollingPaint,
+                uhd.rollingPaint,
+                AtMost("full repaint while names roll, 1920 x 1080", hd.rollingPaint, 8, " ms").c_str(),
+                AtMost("full repaint while names roll, 3840 x 2160", uhd.rollingPaint, 8, " ms").c_str());
+    std::printf("    scroll step + repaint, board of %d lines: %8.2f ms   %8.2f ms %s %s\n", uhd.boardLines,
+                hd.boardPaint, uhd.boardPaint,
+                AtMost("scroll step + repaint of the board, 1920 x 1080", hd.boardPaint, 8, " ms").c_str(),
+                AtMost("scroll step + repaint of the board, 3840 x 2160", uhd.boardPaint, 8, " ms").c_str());
+    std::printf("  one tick of 500 names with its layout (1920 x 1080): %.2f ms %s\n", tick500,
+                AtMost("one tick of 500 names", tick500, 8, " ms").c_str());
+    std::printf("  resident memory around the pool's loading alone: %.1f MB before, %.1f MB after: +%.1f MB %s\n",
+                idleMb, poolMb, poolMb - idleMb,
+                AtMost("memory of the loaded pool", poolMb - idleMb, 50, " MB").c_str());
     CloseDatabases();
-    return 0;
+    return BudgetVerdict();
 }

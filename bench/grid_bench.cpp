@@ -82,11 +82,15 @@ int main(int argc, char *argv[])
     const double luckyList = Runs(5, [&](int) { frmName.ShowNameList(true); }).median;
 
     std::printf("grid with %d rows of 4 columns          measured    budget\n", Rows);
-    std::printf("fill inside one update bracket         %7.1f ms   300 ms\n", fill);
-    std::printf("one header-click sort                  %7.1f ms   300 ms\n", sort);
+    std::printf("fill inside one update bracket         %7.1f ms   %s\n", fill,
+                AtMost("fill of the grid", fill, 300, " ms").c_str());
+    std::printf("one header-click sort                  %7.1f ms   %s\n", sort,
+                AtMost("one header-click sort", sort, 300, " ms").c_str());
     std::printf("reload while sorted (fill + re-sort)   %7.1f ms\n", refill);
-    std::printf("GetNodeIndexByText (fuzzy, all rows)   %7.1f ms    50 ms   (found row %d)\n", find, found);
-    std::printf("ShowNameList, %d participants        %7.1f ms   500 ms\n", Rows, nameList);
+    std::printf("GetNodeIndexByText (fuzzy, all rows)   %7.1f ms   %s   (found row %d)\n", find,
+                AtMost("GetNodeIndexByText", find, 50, " ms").c_str(), found);
+    std::printf("ShowNameList, %d participants        %7.1f ms   %s\n", Rows, nameList,
+                AtMost("ShowNameList of 100,000 participants", nameList, 500, " ms").c_str());
     std::printf("ShowNameList, winners only (%d)     %7.1f ms\n", Rows / 10, luckyList);
-    return 0;
+    return BudgetVerdict();
 }

@@ -1,8 +1,8 @@
 // Participant import and number generation through the real windows, measured side by side in one run
 // on a real enciphered database:
 //  1. pasting 10,000 lines (5 % repeats, 1 % empty) into a list of 10,000 participants and pressing
-//     "导入左侧名单", against the same work opening, keying and closing the database for every
-//     operation (measured on 200 lines);
+//     "导入左侧名单"; and a line's cost in the batch against the same checks and inserts committing each
+//     row on the kept connection, and opening, keying and closing the database for every operation;
 //  2. pasting 70,000 lines the same way;
 //  3. generating 100,000 numbers with "保存".
 // For each run it also prints the longest stretch in which the window processed no messages, seen by a
@@ -30,6 +30,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -93,6 +95,24 @@ void StoreParticipants(int count)
     }
 }
 
+// The checks and inserts of an import without its batch: each row committed on its own, on the kept
+// connection or (reopen) opening, keying and closing the database for every operation.
+void ImportOneByOne(const QStringList &lines, bool reopen)
+{
+    for (const QString &line : lines) {
+        const QString name = Trim(line);
+        if (name.isEmpty())
+            continue;
+        if (reopen)
+            CloseDatabases();
+        if (NameExists(name))
+            continue;
+        if (reopen)
+            CloseDatabases();
+        InsertName(name);
+    }
+}
+
 TFigure ImportThroughWindow(TfrmNameImport &frm, const QStringList &lines)
 {
     Find<QPlainTextEdit>(frm, "mmName")->setPlainText(lines.join('\n'));
@@ -126,43 +146,43 @@ int main(int argc, char *argv[])
     const int existing = 10000;
     StoreParticipants(existing);
 
-    // 1. 10,000 lines through the window, then 200 lines opening the database per operation.
+    // 1. 10,000 lines through the window.
     const QStringList lines10k = PasteLines(10000, QStringLiteral("甲"), existing);
     const TFigure import10k = ImportThroughWindow(*frmImport, lines10k);
-    std::printf("Import 10,000 lines into 10,000 participants (window, batch): %7.2f s (needs <= 2 s)\n",
-                import10k.seconds);
+    std::printf("Import 10,000 lines into 10,000 participants (window, batch): %7.2f s %s\n", import10k.seconds,
+                AtMost("import of 10,000 lines", import10k.seconds, 2, " s").c_str());
     PrintCounts(*frmImport);
 
-    const QStringList lines200 = PasteLines(200, QStringLiteral("乙"), existing);
-    TImportCounts perOperationCounts;
-    const TFigure perOperation = Measure([&] {
-        for (const QString &line : lines200) {
-            const QString name = Trim(line);
-            if (name.isEmpty()) {
-                ++perOperationCounts.Empty;
-                continue;
-            }
-            CloseDatabases(); // open and key again for each operation
-            if (NameExists(name)) {
-                ++perOperationCounts.Repeated;
-                continue;
-            }
-            CloseDatabases();
-            if (InsertName(name))
-                ++perOperationCounts.Saved;
-        }
-    });
-    const double perLine = perOperation.seconds / lines200.size();
-    std::printf("Import 200 lines, open/key/close per operation:               %7.2f s = %.1f ms a line\n",
-                perOperation.seconds, perLine * 1e3);
-    std::printf("    10,000 lines that way would take about %.0f s: the batch is %.0fx faster a line\n",
-                perLine * 10000, perLine / (import10k.seconds / 10000));
+    // The batch's gain, like with like: the same kind of lines, a line's cost as the median of five runs,
+    // the batch (as the window imports) against the same checks and inserts on the kept connection
+    // committing each row, and against opening, keying and closing the database for every operation.
+    constexpr int runs = 5;
+    std::vector<double> batchRuns, perRowRuns, reopenRuns;
+    for (int r = 0; r < runs; ++r) {
+        const QStringList batchLines = PasteLines(200, QStringLiteral("乙%1批").arg(r), existing);
+        TImportCounts counts;
+        batchRuns.push_back(Ms([&] { ImportLines(batchLines, counts, nullptr); }) / batchLines.size());
+        const QStringList rowLines = PasteLines(200, QStringLiteral("乙%1行").arg(r), existing);
+        perRowRuns.push_back(Ms([&] { ImportOneByOne(rowLines, false); }) / rowLines.size());
+        const QStringList reopenLines = PasteLines(40, QStringLiteral("乙%1开").arg(r), existing);
+        reopenRuns.push_back(Ms([&] { ImportOneByOne(reopenLines, true); }) / reopenLines.size());
+    }
+    const TSpread batch = SpreadOf(batchRuns), perRow = SpreadOf(perRowRuns), reopen = SpreadOf(reopenRuns);
+    std::printf("A line's cost, medians of %d runs [least - most]:\n", runs);
+    std::printf("    batch (200 lines a run):                                  %7.3f ms [%.3f - %.3f]\n", batch.median,
+                batch.least, batch.most);
+    std::printf("    kept connection, each row committed (200 lines a run):    %7.3f ms [%.3f - %.3f]: the batch is "
+                "%.0fx faster\n",
+                perRow.median, perRow.least, perRow.most, perRow.median / batch.median);
+    std::printf("    open/key/close per operation (40 lines a run):            %7.1f ms [%.1f - %.1f]: the batch is "
+                "%.0fx faster (mostly the key derivation)\n",
+                reopen.median, reopen.least, reopen.most, reopen.median / batch.median);
 
     // 2. 70,000 lines.
     const QStringList lines70k = PasteLines(70000, QStringLiteral("丙"), existing);
     const TFigure import70k = ImportThroughWindow(*frmImport, lines70k);
-    std::printf("Import 70,000 lines (window, batch):                          %7.2f s (needs <= 10 s)\n",
-                import70k.seconds);
+    std::printf("Import 70,000 lines (window, batch):                          %7.2f s %s\n", import70k.seconds,
+                AtMost("import of 70,000 lines", import70k.seconds, 10, " s").c_str());
     PrintCounts(*frmImport);
 
     // 3. 100,000 numbers, none left out.
@@ -173,18 +193,23 @@ int main(int argc, char *argv[])
     QCoreApplication::processEvents();
     const int before = StoredCount();
     const TFigure generate = Measure([&] { frmCreateNum->btnOKClick(); });
-    std::printf("Generate 100,000 numbers (window, batch):                     %7.2f s (needs <= 5 s)\n",
-                generate.seconds);
+    std::printf("Generate 100,000 numbers (window, batch):                     %7.2f s %s\n", generate.seconds,
+                AtMost("generation of 100,000 numbers", generate.seconds, 5, " s").c_str());
     std::printf("    saved %s, repeated %s, removed %s; %d rows stored\n",
                 Find<QLabel>(*frmCreateNum, "lblSaveCount")->text().toUtf8().constData(),
                 Find<QLabel>(*frmCreateNum, "lblRepeatCount")->text().toUtf8().constData(),
                 Find<QLabel>(*frmCreateNum, "lblRemoveCount")->text().toUtf8().constData(), StoredCount() - before);
 
-    std::printf("\nLongest stretch without processing messages (needs <= 50 ms):\n");
-    for (const auto &[name, figure] : {std::pair{"import 10,000", import10k}, std::pair{"import 70,000", import70k},
-                                       std::pair{"generate 100,000", generate}})
-        std::printf("    %-17s %6.1f ms; then the final counters and the list reload %6.1f ms\n", name,
-                    figure.longestStallMs, figure.finalStretchMs);
+    std::printf("\nLongest stretch without processing messages:\n");
+    for (const auto &[name, figure] :
+         {std::pair{"import of 10,000 lines", import10k}, std::pair{"import of 70,000 lines", import70k},
+          std::pair{"generation of 100,000 numbers", generate}})
+        std::printf(
+            "    %-30s %6.1f ms %s; then the final counters and the list reload %6.1f ms\n", name,
+            figure.longestStallMs,
+            AtMost((std::string("longest stretch without messages, ") + name).c_str(), figure.longestStallMs, 50, " ms")
+                .c_str(),
+            figure.finalStretchMs);
 
     // 4. A paste of 500,000 lines into the box, before 导入 is pressed: the box's own paste (the text
     //    document and its layout) against the window's change handler (the line counter).
@@ -208,5 +233,5 @@ int main(int argc, char *argv[])
     delete frmCreateNum;
     delete frmImport;
     CloseDatabases();
-    return 0;
+    return BudgetVerdict();
 }

@@ -13,10 +13,6 @@
 
 #include <cstdio>
 
-namespace {
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -56,8 +52,11 @@ int main(int argc, char *argv[])
 
     std::printf("LoadPrizeList, %d prizes, %d participants, into the prize window's grid, %d runs\n", prizes, people,
                 runs);
-    std::printf("  load:          median %6.1f ms, worst %6.1f ms (needs <= 50)%s%s\n", load.median, load.worst,
+    MustHold("every prize loaded", complete);
+    MustHold("no error shown", !errors);
+    std::printf("  load:          median %6.1f ms, worst %6.1f ms %s%s%s\n", load.median, load.worst,
+                AtMost("LoadPrizeList of 1,000 prizes", load.median, 50, " ms").c_str(),
                 complete ? "" : " - INCOMPLETE", errors ? " - ERRORS SHOWN" : "");
     std::printf("  load + paint:  median %6.1f ms, worst %6.1f ms\n", loadAndPaint.median, loadAndPaint.worst);
-    return 0;
+    return BudgetVerdict();
 }

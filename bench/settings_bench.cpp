@@ -96,12 +96,15 @@ int main(int argc, char *argv[])
 
     std::printf("one change in the settings dialog, draw screen 1920 x 1080, background %lld KB, %d runs\n",
                 qlonglong(backgroundKB), runs);
-    std::printf("  twenty keys written + InitSetting: median %6.1f ms, worst %6.1f ms (needs <= 100)%s%s\n",
-                change.median, change.worst, applied ? "" : " - NOT APPLIED", errors ? " - ERRORS SHOWN" : "");
+    MustHold("the change applied to the draw screen", applied);
+    MustHold("no error shown", !errors);
+    std::printf("  twenty keys written + InitSetting: median %6.1f ms, worst %6.1f ms %s%s%s\n", change.median,
+                change.worst, AtMost("one change in the settings dialog", change.median, 100, " ms").c_str(),
+                applied ? "" : " - NOT APPLIED", errors ? " - ERRORS SHOWN" : "");
     std::printf("    the twenty keys in one atomic write:  median %6.1f ms, worst %6.1f ms\n", writes.median,
                 writes.worst);
     std::printf("    (twenty writes of one key each:       median %6.1f ms, worst %6.1f ms)\n", oneByOne.median,
                 oneByOne.worst);
     std::printf("    InitSetting alone:    median %6.1f ms, worst %6.1f ms\n", apply.median, apply.worst);
-    return 0;
+    return BudgetVerdict();
 }

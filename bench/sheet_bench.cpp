@@ -59,8 +59,9 @@ int main(int argc, char *argv[])
     // 1. The reader alone.
     TSheetRows read;
     const TFigures readXlsx = Runs(3, [&](int) { read = ReadSheetFile(workbook); });
-    std::printf("Read a workbook of 100,000 rows:                        %7.2f s median, %.2f s worst (needs <= 2 s)\n",
-                readXlsx.median / 1e3, readXlsx.worst / 1e3);
+    std::printf("Read a workbook of 100,000 rows:                        %7.2f s median, %.2f s worst %s\n",
+                readXlsx.median / 1e3, readXlsx.worst / 1e3,
+                AtMost("read a workbook of 100,000 rows", readXlsx.median / 1e3, 2, " s").c_str());
     std::printf("    %lld rows read, the last: %s\n", static_cast<long long>(read.size()),
                 read.back().join(' ').toUtf8().constData());
 
@@ -91,7 +92,8 @@ int main(int argc, char *argv[])
     QTimer::singleShot(0, frmImport, answer);
     DialogSeam::SetNextFileName(workbook);
     const double importMs = Ms([&] { frmImport->btnFileImportClick(); });
-    std::printf("Import a workbook of 100,000 rows end to end (window):  %7.2f s (needs <= 4 s)\n", importMs / 1e3);
+    std::printf("Import a workbook of 100,000 rows end to end (window):  %7.2f s %s\n", importMs / 1e3,
+                AtMost("import a workbook of 100,000 rows", importMs / 1e3, 4, " s").c_str());
     std::printf("    saved %s, repeated %s, empty %s; %d rows stored; the first: %s\n",
                 Find<QLabel>(*frmImport, "lblSaveCount")->text().toUtf8().constData(),
                 Find<QLabel>(*frmImport, "lblRepeatCount")->text().toUtf8().constData(),
@@ -100,5 +102,5 @@ int main(int argc, char *argv[])
 
     delete frmImport;
     CloseDatabases();
-    return 0;
+    return BudgetVerdict();
 }

@@ -94,8 +94,9 @@ int main(int argc, char *argv[])
     std::printf("  draw screen created (cues preloaded):     %7.1f ms\n", drawScreen);
     std::printf("  the other six windows created:            %7.1f ms\n", others);
     std::printf("  draw screen shown (settings, background): %7.1f ms (a later full repaint %.1f ms)\n", show, paint);
-    std::printf("  start to draw screen shown:               %7.1f ms (needs <= 500)\n", total);
+    std::printf("  start to draw screen shown:               %7.1f ms %s\n", total,
+                AtMost("start to draw screen shown", total, 500, " ms").c_str());
     frmMain.reset();
     CloseDatabases();
-    return 0;
+    return BudgetVerdict();
 }

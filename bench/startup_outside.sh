@@ -40,4 +40,8 @@ for run in 1 2 3 4 5; do
   kill "$pid"; wait "$pid" 2>/dev/null || true
 done
 median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 3p)
-echo "start to draw screen shown, 100,000 participants (outside view): median $median ms (needs <= 500)"
+echo "start to draw screen shown, 100,000 participants (outside view): median $median ms (needs <= 500 ms)"
+if [ "$median" -gt 500 ]; then
+  echo "over budget: start to draw screen shown, outside view: $median ms (needs <= 500 ms)"
+  exit 1
+fi

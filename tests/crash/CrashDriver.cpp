@@ -28,6 +28,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -75,7 +76,21 @@ int Draw(int fd)
     }
 }
 
-int Import()
+QString ParticipantCount()
+{
+    return QueryColumn("select count(*) from tb_Name").value(0);
+}
+
+// One press of an import's or the generator's button between two log lines: a log that ends with
+// "storing" says the kill came while the press was at work, and the count before it.
+void Store(int fd, const std::function<void()> &press)
+{
+    Log(fd, "storing " + ParticipantCount());
+    press();
+    Log(fd, "stored " + ParticipantCount());
+}
+
+int Import(int fd)
 {
     TfrmNameImport frm;
     QStringList lines;
@@ -84,17 +99,17 @@ int Import()
     Find<QPlainTextEdit>(frm, "mmName")->setPlainText(lines.join('\n'));
     frm.show();
     for (;;)
-        frm.btnImportClick();
+        Store(fd, [&] { frm.btnImportClick(); });
 }
 
-int Generate()
+int Generate(int fd)
 {
     TfrmCreateNum frm;
     Find<TDigitEdit>(frm, "edtStartNum")->setText("1");
     Find<TDigitEdit>(frm, "edtEndNum")->setText("100000");
     frm.show();
     for (;;)
-        frm.btnOKClick();
+        Store(fd, [&] { frm.btnOKClick(); });
 }
 
 int Fail(const QString &why)
@@ -121,11 +136,14 @@ int Check(const QString &logPath)
         return Fail("no log");
     QString lastWinners;
     int lastRound = 0;
+    QString lastStore; // the last "storing" or "stored" line
     for (const QString &line : QString::fromUtf8(log.readAll()).split('\n')) {
         if (line.startsWith("winners "))
             lastWinners = line.mid(8);
         else if (line.startsWith("round "))
             lastRound = line.mid(6).toInt();
+        else if (line.startsWith("stor"))
+            lastStore = line;
     }
     const QSet<QString> now(winners.begin(), winners.end());
     for (const QString &id : lastWinners.split(',', Qt::SkipEmptyParts))
@@ -146,9 +164,12 @@ int Check(const QString &logPath)
                 return Fail("settings file mixed or cut: Key" + QString::number(k) + "=" + value);
         }
     }
-    // What the kill interrupted, for the test's summary.
-    std::printf("winners %lld participants %s round %d\n", static_cast<long long>(winners.size()),
-                qPrintable(QueryColumn("select count(*) from tb_Name").value(0)), lastRound);
+    // What the kill interrupted, for the test's summary: "cut 1" when it came while a press was storing
+    // participants, some of them already committed.
+    const bool cut =
+        lastStore.startsWith("storing ") && ParticipantCount().toLongLong() > lastStore.mid(8).toLongLong();
+    std::printf("winners %lld participants %s round %d cut %d\n", static_cast<long long>(winners.size()),
+                qPrintable(ParticipantCount()), lastRound, cut ? 1 : 0);
     return 0;
 }
 
@@ -190,8 +211,8 @@ int main(int argc, char *argv[])
     if (mode == "draw")
         return Draw(fd);
     if (mode == "import")
-        return Import();
+        return Import(fd);
     if (mode == "generate")
-        return Generate();
+        return Generate(fd);
     return Fail("unknown mode " + mode);
 }

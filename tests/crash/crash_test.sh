@@ -44,11 +44,15 @@ for i in $(seq 1 "$kills"); do
     exit 1
   fi
   survived=$((survived + 1))
-  read -r _ winners _ participants _ round <"$dir/check"
+  read -r _ winners _ participants _ round _ cut <"$dir/check"
   [ "$mode" != draw ] || [ "$winners" -eq 0 ] || draws_cut=$((draws_cut + 1))
-  [ "$mode" = draw ] || [ "$participants" -eq "${last_participants:-20000}" ] || bulk_cut=$((bulk_cut + 1))
-  last_participants="$participants"
+  [ "$mode" = draw ] || [ "$cut" -eq 0 ] || bulk_cut=$((bulk_cut + 1))
   [ "$mode" != draw ] || rounds=$((rounds + round))
 done
 echo "$survived kills survived: database whole, stops whole, no winner lost, no participant twice, settings whole"
 echo "killed after winners were recorded: $draws_cut draws ($rounds stops logged in all); killed while participants were being stored: $bulk_cut imports or generations"
+# The checks above prove something only for kills that landed where they claim to.
+if [ "$draws_cut" -eq 0 ] || [ "$bulk_cut" -eq 0 ]; then
+  echo "FAILED: no kill landed after a stop was recorded ($draws_cut) or while participants were being stored ($bulk_cut)"
+  exit 1
+fi

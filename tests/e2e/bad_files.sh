@@ -58,10 +58,10 @@ insert into tb_Name(Title) values ('甲'),('乙'),('丙'),('丁'),('戊'),('己'
 # Starts the program, waits, and checks: alive, the expected message (a window titled $2, or nothing
 # when $2 is empty), still alive after the message is answered and Space and Esc are pressed.
 run_case() {
-  local name="$1" expect="$2" prefix="${3:-}"
+  local name="$1" expect="$2" prefix="${3:-}" launcher="${4:-}"
   local pid attempt
   for attempt in 1 2 3; do
-    (cd "$dir" && eval "$prefix exec ./luckydraw" >"$dir/program.log" 2>&1) &
+    (cd "$dir" && eval "$prefix exec $launcher ./luckydraw" >"$dir/program.log" 2>&1) &
     pid=$!
     sleep 0.5
     # The virtual display now and then refuses a new client under load; that is not the program's fault.
@@ -127,15 +127,17 @@ run_case "database locked by another process" "错误"
 kill "$locker" 2>/dev/null || true
 
 fresh readonly
-# Root ignores the permission bits: the folder is made immutable instead where the file system allows.
-if [ "$(id -u)" = 0 ]; then chattr +i "$dir/Data" 2>/dev/null || true; else chmod a-w "$dir/Data"; fi
-if touch "$dir/Data/probe" 2>/dev/null; then
+chmod a-w "$dir/Data"
+# Root writes past the permission bits: as root the program runs without that right (its bounding set
+# lowered), so the bits bind it as they bind any user.
+as_user=""
+[ "$(id -u)" != 0 ] || as_user="setpriv --bounding-set -dac_override,-dac_read_search --"
+if $as_user touch "$dir/Data/probe" 2>/dev/null; then
   rm -f "$dir/Data/probe"
-  echo "skip read-only Data folder: this file system cannot make a folder read-only for root"
+  echo "skip read-only Data folder: this user writes into a folder without write permission"
 else
-  run_case "read-only Data folder" "错误"
+  run_case "read-only Data folder" "错误" "" "$as_user"
 fi
-chattr -i "$dir/Data" 2>/dev/null || true
 chmod u+w "$dir/Data"
 
 fresh disk_full

@@ -259,8 +259,10 @@ void SetValue(IniText &ini, const QString &sectionName, const QString &keyName, 
     added.push_back({keyName + '=' + value, ini.eol, QByteArray()});
     const qsizetype after = place.sectionLastLine >= 0 ? place.sectionLastLine : qsizetype(lines.size()) - 1;
     if (after >= 0 && lines[after].eol.isEmpty()) {
+        // The line only gains its terminator: its own bytes stay as they were.
         lines[after].eol = ini.eol;
-        lines[after].raw.clear();
+        if (!lines[after].raw.isNull())
+            lines[after].raw += ini.eol.toLatin1();
     }
     lines.insert(lines.begin() + (after + 1), added.begin(), added.end());
 }

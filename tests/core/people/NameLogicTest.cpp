@@ -345,9 +345,9 @@ TEST_F(NameLogicStore, DefaultsTwiceThenTheDigitStringThirteen)
 
 namespace {
 
-// Another process reading the database: it holds its read lock for `holdMs`, then ends. Returns its pid
-// once the lock is held.
-pid_t HoldReadLock(const QString &dbPath, int holdMs)
+// Another process reading the database: it holds its read lock for `holdMs`, then ends; with no time
+// given it holds it until it is killed. Returns its pid once the lock is held.
+pid_t HoldReadLock(const QString &dbPath, int holdMs = -1)
 {
     int ready[2];
     if (::pipe(ready) != 0)
@@ -357,6 +357,9 @@ pid_t HoldReadLock(const QString &dbPath, int holdMs)
         sqlite3 *db = RawOpen(dbPath);
         RawExec(db, "BEGIN; SELECT count(*) FROM tb_Name;");
         (void)!::write(ready[1], "x", 1);
+        if (holdMs < 0)
+            for (;;)
+                ::pause();
         ::usleep(holdMs * 1000);
         ::_exit(0);
     }
@@ -395,7 +398,7 @@ TEST_F(NameLogicStore, ACommitMeetingAnotherProcesssLockWaitsOrReportsWhatWasLos
 
     CloseDatabases();
     SetBusyTimeout(100);
-    reader = HoldReadLock(DbPath(), 3000);
+    reader = HoldReadLock(DbPath()); // however long the 300 rows take
     counts = {};
     ImportLines(Lines(300, "乙"), counts, nullptr);
     ::kill(reader, SIGKILL);

@@ -213,6 +213,36 @@ TEST_F(IniHelperTest, ALineInAnotherEncodingGarblesNoOtherLine)
     EXPECT_EQ(Str(ReadIniString(Main, QStringLiteral("MainTitle"), QString(), ConfigName)), "澜岳抽奖软件");
 }
 
+// A key added after a last line without a line break: that line only gains the file's line break, its
+// bytes stay as they were (here in the Chinese code page), whether the key joins its section or a new one.
+TEST_F(IniHelperTest, ALastLineWithoutALineBreakKeepsItsBytesWhenAKeyFollowsIt)
+{
+    QStringEncoder gb18030("GB18030");
+    ASSERT_TRUE(gb18030.isValid());
+    const QByteArray gbTitle = gb18030(QStringLiteral("MainTitle=澜岳抽奖软件"));
+    struct Case {
+        const char *what;
+        QByteArray before;
+        const char *section;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"into its section, CR LF", "[Main]\r\n" + gbTitle, "Main",
+         "[Main]\r\n" + gbTitle + "\r\nLuckyFontSize=30\r\n"},
+        {"into its section, LF", "[Main]\n" + gbTitle, "Main", "[Main]\n" + gbTitle + "\nLuckyFontSize=30\n"},
+        {"into a new section", "[Main]\r\n" + gbTitle, "Other",
+         "[Main]\r\n" + gbTitle + "\r\n[Other]\r\nLuckyFontSize=30\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetFile(c.before);
+        ASSERT_TRUE(WriteIniString(QString::fromLatin1(c.section), QStringLiteral("LuckyFontSize"),
+                                   QStringLiteral("30"), ConfigName));
+        EXPECT_EQ(FileBytes(), c.after);
+        EXPECT_EQ(Str(ReadIniString(Main, QStringLiteral("MainTitle"), QString(), ConfigName)), "澜岳抽奖软件");
+    }
+}
+
 // A value holding a broken UTF-16 character cannot be written as it is: it is refused, like the database
 // refuses it, instead of coming back altered.
 TEST_F(IniHelperTest, AValueWithALoneSurrogateIsRefused)

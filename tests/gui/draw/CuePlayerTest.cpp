@@ -7,6 +7,7 @@
 //     ! lamemp3enc target=bitrate bitrate=32 cbr=true ! filesink location=short.mp3
 
 #include "gui/draw/CuePlayer.h"
+#include "PermissionBits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -112,9 +113,10 @@ private Q_SLOTS:
         TCuePlayer player;
         const QString locked = Cue("锁住.mp3");
         QFile::setPermissions(locked, QFileDevice::WriteOwner);
+        const TPermissionBitsBind bitsBind; // root too
         QFile probe(locked);
         if (probe.open(QIODevice::ReadOnly))
-            QSKIP("running as a user who reads any file");
+            QSKIP("this user reads a file without read permission (root that cannot give up that right)");
         QCOMPARE(PlayError(player, locked), QStringLiteral("无法播放音乐文件 %1：无法读取").arg(locked));
         QVERIFY(player.Source().isEmpty());
     }

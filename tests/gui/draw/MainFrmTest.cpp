@@ -4,6 +4,7 @@
 #include "gui/draw/MainFrm.h"
 #include "QueryHelpers.h"
 #include "core/common/DataFolder.h"
+#include "core/data/DrawRecord.h"
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
 #include "core/settings/IniHelper.h"
@@ -11,6 +12,7 @@
 #include "gui/WindowFolder.h"
 #include "gui/draw/CuePlayer.h"
 #include "gui/people/NameFrm.h"
+#include "gui/prizes/PrizeEditFrm.h"
 #include "gui/prizes/PrizeFrm.h"
 #include "gui/widgets/BaseHelper.h"
 #include "gui/widgets/DrawWidgets.h"
@@ -28,6 +30,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -631,6 +634,110 @@ private Q_SLOTS:
         DialogSeam::SetNextAnswer(true);
         Find<QPushButton>(names, "btnCleanAllLucky")->click(); // stopped: allowed again
         QCOMPARE(QueryCount("select count(*) from tb_Name where PrizeID is not null"), 0);
+    }
+
+    // The other changes refused while names roll, each in its own window as the operator makes it: deleting
+    // a participant, renaming one in the grid, voiding a winner, restoring an absent one, editing the prize
+    // being drawn. Nothing changes; editing another prize stays allowed.
+    void whileNamesRollEveryChangeOfTheDrawIsRefused()
+    {
+        AddPrize("一等奖", 4, 2, 1);
+        AddPrize("二等奖", 2, 1, 2);
+        AddNames(8);
+        TFrmMain &frm = Frm();
+        Space();
+        Draw(); // two winners of the first prize
+        const QStringList winners = QueryColumn("select id from tb_Name where PrizeID = 1 order by id");
+        QCOMPARE(winners.size(), 2);
+        const QString voided = QueryColumn("select Title from tb_Name where id = " + winners[0]).value(0);
+        QVERIFY(VoidWinners({{winners[0].toLongLong(), voided, "一等奖"}})); // marked absent
+        const QString state = "select id || Title || ifnull(PrizeID, '-') from tb_Name order by id";
+        const QStringList names = QueryColumn(state);
+        const QStringList absent = QueryColumn("select NameID from tb_Absent");
+        const QStringList prizes = QueryColumn("select Title || AllNum || PerNum from tb_Prize order by id");
+
+        TfrmName nameFrm;
+        TFrmPrize prizeFrm;
+        auto *editor = new TfrmPrizeEdit(&prizeFrm);
+        prizeFrm.SetPrizeEditor(editor);
+        nameFrm.show();
+        prizeFrm.show();
+        int editorShown = 0; // the editor, were it opened, is closed at once
+        auto closeEditor = [&] {
+            QTimer::singleShot(0, editor, [&] {
+                if (editor->isVisible()) {
+                    ++editorShown;
+                    editor->reject();
+                }
+            });
+        };
+        auto nameRow = [&](const QString &title) {
+            nameFrm.FVST->SelectNodeByIndex(nameFrm.FVST->GetNodeIndexByText(2, title, false), true);
+        };
+        struct Case {
+            const char *what;
+            std::function<void()> run;
+        };
+        const Case cases[] = {
+            {"删除",
+             [&] {
+                 nameFrm.ShowNameList(false);
+                 nameRow("员工8");
+                 DialogSeam::SetNextAnswer(true);
+                 Find<QPushButton>(nameFrm, "btnDelete")->click();
+             }},
+            {"改名",
+             [&] {
+                 nameFrm.ShowNameList(false);
+                 nameFrm.vstNewText(nameFrm.FVST->GetNodeIndexByText(2, "员工8", false), 2, "新名字");
+             }},
+            {"作废",
+             [&] {
+                 Find<QPushButton>(nameFrm, "btnLucky")->click();
+                 nameFrm.FVST->SelectNodeByIndex(0, true);
+                 DialogSeam::SetNextAnswer(true);
+                 Find<QPushButton>(nameFrm, "btnVoid")->click();
+             }},
+            {"恢复缺席",
+             [&] {
+                 nameFrm.ShowNameList(false);
+                 nameRow(voided);
+                 Find<QPushButton>(nameFrm, "btnRestoreAbsent")->click();
+             }},
+            {"修改正在抽取的奖项",
+             [&] {
+                 LoadPrizeList(*prizeFrm.FVST);
+                 prizeFrm.FVST->SelectNodeByIndex(0, true); // 一等奖, being drawn
+                 closeEditor();
+                 Find<QPushButton>(prizeFrm, "btnEdit")->click();
+             }},
+        };
+
+        Space(); // names roll
+        frm.tmrPreviewTimer();
+        QCOMPARE(frm.CurStatus(), TFrmMain::GameStart);
+        const QString refusal = TDrawSession::RollingRefusal();
+        QVERIFY(!refusal.isEmpty());
+        for (const Case &c : cases) {
+            DialogSeam::ClearShown();
+            c.run();
+            QCoreApplication::processEvents();
+            QVERIFY2(ErrorsShown() == QStringList{refusal}, c.what);
+            QVERIFY2(QueryColumn(state) == names, c.what);
+            QVERIFY2(QueryColumn("select NameID from tb_Absent") == absent, c.what);
+        }
+        QCOMPARE(editorShown, 0);
+
+        DialogSeam::ClearShown();
+        LoadPrizeList(*prizeFrm.FVST);
+        prizeFrm.FVST->SelectNodeByIndex(1, true); // 二等奖: not being drawn
+        closeEditor();
+        Find<QPushButton>(prizeFrm, "btnEdit")->click();
+        QCOMPARE(editorShown, 1);
+        QCOMPARE(ErrorsShown(), QStringList());
+        QCOMPARE(QueryColumn("select Title || AllNum || PerNum from tb_Prize order by id"), prizes);
+        Space(); // stop: recorded as usual
+        QCOMPARE(QueryCount("select count(*) from tb_Name where PrizeID = 1"), 3);
     }
 
     // A double tap (Space Space within one tick): nothing of the previous draw stays on screen under the

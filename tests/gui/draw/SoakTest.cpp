@@ -1,7 +1,7 @@
 // A long evening on the draw screen: 10,000 participants, 1,000 stops of five winners and 100 ticks of
-// the rolling names before each stop (100,000 ticks), with the real cues. The resident memory after the
-// first 50 stops and at the end must stay within a few megabytes of each other, and every stop must be
-// recorded.
+// the rolling names before each stop (100,000 ticks), with the real cues. From the first 50 stops to the
+// end the resident memory must grow by less than a leak of the smallest heap block a tick would make, and
+// every stop must be recorded.
 
 #include "QueryHelpers.h"
 #include "core/common/DataFolder.h"
@@ -27,7 +27,11 @@ constexpr int Stops = 1000;
 constexpr int PerStop = 5;
 constexpr int TicksPerStop = 100;
 constexpr int WarmUpStops = 50;
-constexpr double AllowedGrowthMb = 8.0;
+// A leak grows with the work done, the warm-up's arenas and caches do not. After the warm-up the memory
+// may grow by less than one smallest heap block (32 bytes) for every tick since: far below a name or a
+// list left behind at every tick, and the same on every machine, whatever its baseline.
+constexpr double LeakBytesPerTick = 32;
+constexpr double AllowedGrowthMb = (Stops - WarmUpStops) * TicksPerStop * LeakBytesPerTick / (1024.0 * 1024.0);
 
 double ResidentMb()
 {
@@ -93,7 +97,9 @@ private Q_SLOTS:
         // nothing about leaks, which it reports itself.
         std::printf("memory growth not checked under AddressSanitizer\n");
 #else
-        QVERIFY2(end - warm <= AllowedGrowthMb, qPrintable(QStringLiteral("grew by %1 MB").arg(end - warm)));
+        QVERIFY2(end - warm <= AllowedGrowthMb,
+                 qPrintable(
+                     QStringLiteral("grew by %1 MB, more than %2 bytes a tick").arg(end - warm).arg(LeakBytesPerTick)));
 #endif
     }
 };

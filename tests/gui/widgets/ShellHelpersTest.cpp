@@ -1,6 +1,7 @@
 // The shell helpers: the folder lister, the desktop launcher, the opener and the memory trim.
 // main points HOME at a folder of the test's own before anything asks for the desktop folder.
 
+#include "PermissionBits.h"
 #include "gui/widgets/BaseHelper.h"
 #include "gui/widgets/ClearMemoryHelper.h"
 #include "gui/widgets/SearchFileHelper.h"
@@ -135,6 +136,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         QTemporaryDir dir;
+        const TPermissionBitsBind bitsBind; // root too; ends before the folder is removed
         QString folder = dir.filePath("nothing-here");
         if (kind == "file") {
             folder = dir.filePath("a.png");
@@ -146,7 +148,7 @@ private Q_SLOTS:
             QFile::setPermissions(folder, QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             if (QDir(folder).entryList(QDir::Files).contains("a.png")) {
                 QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-                QSKIP("running as a user who reads any folder");
+                QSKIP("this user lists a folder without read permission (root that cannot give up that right)");
             }
         } else if (kind == "empty") {
             folder.clear();
