@@ -46,6 +46,29 @@ int OutlineWidth(const QFont &font)
     return std::max(1, qRound(QFontInfo(font).pixelSize() / 28.0));
 }
 
+// Whether a text looks the same drawn a character at a time: no script in it joins or reorders its
+// letters (Chinese, Latin and emoji names; not Arabic or Devanagari).
+bool DrawnCharacterByCharacter(const QString &text)
+{
+    for (const QChar c : text) {
+        switch (c.script()) {
+        case QChar::Script_Unknown: // surrogates: emoji and the rarer Chinese characters
+        case QChar::Script_Common:
+        case QChar::Script_Inherited:
+        case QChar::Script_Latin:
+        case QChar::Script_Greek:
+        case QChar::Script_Cyrillic:
+        case QChar::Script_Han:
+        case QChar::Script_Hangul:
+        case QChar::Script_Hiragana:
+        case QChar::Script_Katakana:
+        case QChar::Script_Bopomofo: continue;
+        default: return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // Qt's painter keeps glyphs in its cache only up to 64 pixels; larger ones (the names on a 4K wall) it
@@ -269,12 +292,13 @@ void TDrawLabel::paintEvent(QPaintEvent *event)
     p.setFont(font());
     p.setPen(FColor);
     const QFontMetrics fm(font());
-    if (QFontInfo(font()).pixelSize() > 64 && !FGlyphs)
+    // Outlined text comes from the label's glyphs at every size: the outline is drawn once per character,
+    // and a repaint costs what it costs without it.
+    const bool large = QFontInfo(font()).pixelSize() > 64;
+    if ((large || FOutlined) && !FGlyphs)
         FGlyphs =
             std::make_unique<TGlyphCache>(font(), FColor, devicePixelRatioF(), FOutlined ? OutlineWidth(font()) : 0);
-    // Small text outlined: its shaped glyphs drawn dark around the line, then in the text's colour, all
-    // from the painter's glyph cache.
-    const int outline = FOutlined && !FGlyphs ? OutlineWidth(font()) : 0;
+    const int outline = FOutlined ? OutlineWidth(font()) : 0;
     // Only the rows inside the exposed area: a board may hold thousands of lines.
     const int first = std::max(0, event->rect().top() / FLineHeight);
     const int last = std::min(FRows - 1, event->rect().bottom() / FLineHeight);
@@ -284,9 +308,10 @@ void TDrawLabel::paintEvent(QPaintEvent *event)
             if (line >= FLines.size())
                 break;
             const QRect r = lineRect(line);
-            if (FGlyphs) {
+            if (FGlyphs && (large || DrawnCharacterByCharacter(FLines[line]))) {
                 FGlyphs->Draw(p, r.left(), r.top() + fm.ascent(), FLines[line]);
             } else if (outline > 0) {
+                // A script whose letters join: shaped once, drawn dark around the line, then in its colour.
                 const TShapedLine &shaped = Shaped(line);
                 const QPointF origin(r.left(), r.top() + fm.ascent() - shaped.ascent);
                 p.setPen(OutlineColor);
