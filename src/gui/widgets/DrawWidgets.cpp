@@ -13,6 +13,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -44,6 +45,16 @@ const QColor OutlineColor(0x20, 0x10, 0x00, 0xD0);
 int OutlineWidth(const QFont &font)
 {
     return std::max(1, qRound(QFontInfo(font).pixelSize() / 28.0));
+}
+
+// An emoji brings its own colours and needs no outline; outlining it would also make the font engine
+// draw it without them afterwards.
+bool IsPicture(const QString &glyph)
+{
+    const QList<uint> points = glyph.toUcs4();
+    return std::any_of(points.begin(), points.end(), [](uint c) {
+        return QChar::category(char32_t(c)) == QChar::Symbol_Other || (c >= 0x1F000 && c <= 0x1FAFF);
+    });
 }
 
 // Whether a text looks the same drawn a character at a time: no script in it joins or reorders its
@@ -107,7 +118,7 @@ private:
         pixmap->setDevicePixelRatio(FRatio);
         pixmap->fill(Qt::transparent);
         QPainter painter(pixmap);
-        if (FOutline > 0) {
+        if (FOutline > 0 && !IsPicture(glyph)) {
             // Drawn once with the glyph, so the outline costs nothing at a repaint.
             QPainterPath path;
             path.addText(FPad, FPad + FMetrics.ascent(), FFont, glyph);
