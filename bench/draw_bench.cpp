@@ -3,7 +3,8 @@
 // engine running the same pool query, the stop with
 // its recording and planning, one tick, full repaints while names roll and while a board of 5,000
 // winners scrolls, and the resident memory the loaded pool costs; then the repaints on a full-HD and a 4K
-// screen side by side, and a tick of 500 names with the layout that keeps them on the screen.
+// screen side by side (with the names' outline and without it), and a tick of 500 names with the layout that keeps them
+// on the screen.
 
 #include "BenchSupport.h"
 #include "core/common/DataFolder.h"
@@ -102,12 +103,14 @@ std::unique_ptr<TFrmMain> RollingOn(QScreen *screen)
     return frm;
 }
 
-// A full repaint while 100 names roll and a scroll step of a board of 5,000 winners.
-TScreenFigures PaintFigures(QScreen *screen)
+// A full repaint while 100 names roll and a scroll step of a board of 5,000 winners; the names with
+// their outline or, for comparison, without it.
+TScreenFigures PaintFigures(QScreen *screen, bool outlined = true)
 {
     TScreenFigures f;
     ExecuteSQL("update tb_Prize set AllNum = 200, PerNum = 100");
     const std::unique_ptr<TFrmMain> frm = RollingOn(screen);
+    Find<TDrawLabel>(*frm, "lblLucky")->setOutlined(outlined);
     frm->tmrPreviewTimer();
     f.rollingPaint = Ms([&] { frm->repaint(); }, 50);
     QTest::keyClick(frm.get(), Qt::Key_Space); // stop
@@ -230,6 +233,7 @@ int main(int argc, char *argv[])
     for (QScreen *s : QGuiApplication::screens())
         (s->size().height() > 1080 ? uhdScreen : hdScreen) = s;
     const TScreenFigures hd = PaintFigures(hdScreen), uhd = PaintFigures(uhdScreen);
+    const TScreenFigures hdPlain = PaintFigures(hdScreen, false), uhdPlain = PaintFigures(uhdScreen, false);
     const double tick500 = TickOf500(hdScreen);
 
     std::printf("100,000 participants, draws of 100 names, window 1920 x 1080; medians of %d runs [least - most]\n",
@@ -265,6 +269,11 @@ int main(int argc, char *argv[])
                 hd.boardPaint, uhd.boardPaint,
                 AtMost("scroll step + repaint of the board, 1920 x 1080", hd.boardPaint, 8, " ms").c_str(),
                 AtMost("scroll step + repaint of the board, 3840 x 2160", uhd.boardPaint, 8, " ms").c_str());
+    std::printf("    the same without the names' outline:\n");
+    std::printf("    full repaint while 100 names roll:         %8.2f ms   %8.2f ms\n", hdPlain.rollingPaint,
+                uhdPlain.rollingPaint);
+    std::printf("    scroll step + repaint, board of %d lines: %8.2f ms   %8.2f ms\n", uhdPlain.boardLines,
+                hdPlain.boardPaint, uhdPlain.boardPaint);
     std::printf("  one tick of 500 names with its layout (1920 x 1080): %.2f ms %s\n", tick500,
                 AtMost("one tick of 500 names", tick500, 8, " ms").c_str());
     std::printf("  resident memory around the pool's loading alone: %.1f MB before, %.1f MB after: +%.1f MB %s\n",

@@ -1,6 +1,7 @@
 // The paste import on any pasted text, into the real database: every line is counted exactly once as
 // saved, repeated or empty (a line no statement can hold counts nowhere and the import goes on), every saved line is
-// found afterwards exactly as trimmed, and trimming never leaves a blank or control character at either end.
+// found afterwards exactly as trimmed, and trimming never leaves a control character at either end nor a name of
+// blanks alone.
 
 #include "FuzzSupport.h"
 
@@ -10,6 +11,8 @@
 #include "core/people/NameLogic.h"
 
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -29,8 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(!line.contains(QChar(brk)));
         const QString trimmed = TrimName(line);
         FUZZ_CHECK(TrimName(trimmed) == trimmed);
-        FUZZ_CHECK(trimmed.isEmpty() || (!trimmed.front().isSpace() && trimmed.front().unicode() > 32 &&
-                                         !trimmed.back().isSpace() && trimmed.back().unicode() > 32));
+        // No control character at either end; full-width blanks may stay there, but not alone.
+        FUZZ_CHECK(trimmed.isEmpty() ||
+                   (trimmed.front().unicode() > 32 && trimmed.front().category() != QChar::Other_Control &&
+                    trimmed.back().unicode() > 32 && trimmed.back().category() != QChar::Other_Control));
+        FUZZ_CHECK(trimmed.isEmpty() ||
+                   std::any_of(trimmed.begin(), trimmed.end(), [](QChar c) { return !c.isSpace(); }));
         FUZZ_CHECK(line.contains(trimmed));
     }
     if (!text.isEmpty() && !text.endsWith('\n') && !text.endsWith('\r'))

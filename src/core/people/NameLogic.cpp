@@ -32,12 +32,14 @@ QStringList SplitLines(const QString &text)
 
 namespace {
 
-// Blank to the eye: white space of any kind (the full-width blank, NBSP), control characters and the
-// zero-width characters.
-bool Invisible(QChar c)
+// Cut from the ends of a line: blanks and control characters up to code 32, the other control characters
+// and the zero-width ones, none of which shows. Other blanks (the full-width blank, NBSP) are part of the
+// name: the window asks the organiser to pad names to one length, and that is how it is done.
+bool CutAtEnds(QChar c)
 {
     const char16_t u = c.unicode();
-    return u <= u' ' || c.isSpace() || u == 0x200B || u == 0x200C || u == 0x200D || u == 0x2060 || u == 0xFEFF;
+    return u <= u' ' || c.category() == QChar::Other_Control || u == 0x200B || u == 0x200C || u == 0x200D ||
+           u == 0x2060 || u == 0xFEFF;
 }
 
 } // namespace
@@ -45,10 +47,13 @@ bool Invisible(QChar c)
 QString TrimName(const QString &line)
 {
     qsizetype begin = 0, end = line.size();
-    while (begin < end && Invisible(line[begin]))
+    while (begin < end && CutAtEnds(line[begin]))
         ++begin;
-    while (end > begin && Invisible(line[end - 1]))
+    while (end > begin && CutAtEnds(line[end - 1]))
         --end;
+    // A line of blanks alone (full-width ones too) names nobody.
+    if (std::all_of(line.begin() + begin, line.begin() + end, [](QChar c) { return c.isSpace() || CutAtEnds(c); }))
+        return QString();
     return line.mid(begin, end - begin);
 }
 

@@ -64,8 +64,9 @@ struct TImportCounts {
     int Unstorable = 0; // lines holding a character no statement can hold (NUL, a broken surrogate)
 };
 
-// A pasted line as a name: white space of every kind, control and zero-width characters removed at both
-// ends; a line of nothing else becomes empty.
+// A pasted line as a name: blanks and control characters up to code 32, other control characters and
+// zero-width characters removed at both ends; other blanks (the full-width blank) stay. A line of nothing
+// but blanks of any kind becomes empty.
 QString TrimName(const QString &line);
 // The one box after a run with lines that could not be stored; empty when there were none.
 QString UnstorableLinesText(int lines);

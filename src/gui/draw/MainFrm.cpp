@@ -86,7 +86,8 @@ void TFrmMain::CreateElements()
     lblMainTitle = new TDrawLabel(QStringLiteral("lblMainTitle"), this);
     lblSubTitle = new TDrawLabel(QStringLiteral("lblSubTitle"), this);
     lblLucky = new TDrawLabel(QStringLiteral("lblLucky"), this);
-    lblLucky->hide(); // until the settings are applied
+    lblLucky->hide();            // until the settings are applied
+    lblLucky->setOutlined(true); // the lower rows of a large draw fall on the gold of the built-in picture
 
     lblPrizeTitle = new TDrawLabel(QStringLiteral("lblPrizeTitle"), this);
     lblPrizeTitle->setTextColor(QColor(0xFF, 0xFF, 0x00));

@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QRect>
 #include <QSet>
 #include <QStringList>
@@ -159,7 +160,11 @@ private:
     // anew (after a screen was unplugged). The layout for that screen is InitSetting's.
     void MoveToChosenScreen(bool evenIfThere = false);
     void WatchScreens();
+    // DrawScreenLast after the operator moved the draw screen to another screen; the program's own
+    // placing and the platform's move off an unplugged screen leave it as it is.
     void RememberScreen();
+    bool FPlacingScreen = false;
+    QPointer<QScreen> FScreenSeen; // the screen the draw screen was on before the last change
     // With the clicker setting on, the keys a presentation clicker sends for "next" act as Space.
     int PresenterKeyToSpace(int key) const;
     bool FPresenterKeys = false;

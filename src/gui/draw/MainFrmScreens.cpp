@@ -9,6 +9,7 @@
 #include "gui/widgets/BaseHelper.h"
 
 #include <QGuiApplication>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -38,6 +39,7 @@ void TFrmMain::MoveToChosenScreen(bool evenIfThere)
     QScreen *target = ChosenScreen();
     if (!target || (target == screen() && !evenIfThere))
         return;
+    const QScopedValueRollback placing(FPlacingScreen, true);
     setScreen(target);
     if (isFullScreen() || windowFlags().testFlag(Qt::FramelessWindowHint)) {
         setGeometry(target->geometry());
@@ -56,13 +58,19 @@ void TFrmMain::WatchScreens()
     connect(qApp, &QGuiApplication::screenRemoved, this,
             [this] { QTimer::singleShot(0, this, [this] { RunGuarded([this] { MoveToChosenScreen(true); }); }); });
     if (QWindow *window = windowHandle()) {
+        FScreenSeen = screen();
         connect(window, &QWindow::screenChanged, this, [this] { RememberScreen(); });
-        RememberScreen();
     }
 }
 
 void TFrmMain::RememberScreen()
 {
+    QScreen *before = FScreenSeen;
+    FScreenSeen = screen();
+    // The program placed it (at the start, after a choice in the settings, after an unplug), or the
+    // screen it was on is gone: nobody chose the new one, and the next start should not go there.
+    if (FPlacingScreen || !before || !QGuiApplication::screens().contains(before))
+        return;
     // Only where there is a choice: a single screen leaves the settings file as it is.
     if (QGuiApplication::screens().size() < 2 || !screen())
         return;

@@ -20,8 +20,9 @@
 
 namespace {
 
-// Cells of a row.
-enum : int { ColNo = 0, ColId = 1, ColTitle = 2, ColPrize = 3 };
+// Cells of a row. The prize column holds a prize and nothing else; absence has a column of its own,
+// shown (and exported) only when somebody in the list is absent.
+enum : int { ColNo = 0, ColId = 1, ColTitle = 2, ColPrize = 3, ColAbsent = 4 };
 
 // Participants read in one step of a long list's reload (a few milliseconds each).
 constexpr int ListPageRows = 20000;
@@ -129,6 +130,7 @@ void TfrmName::InitColumns()
     FVST->AddColumn(QStringLiteral("id"), 30, false);
     FVST->AddColumn(QStringLiteral("抽奖显示内容(不能重复)"), 300, true);
     FVST->AddColumn(QStringLiteral("中奖奖项"), 150, true);
+    FVST->AddColumn(AbsentText, 60, false);
     FVST->EndUpdate();
 }
 
@@ -137,15 +139,19 @@ void TfrmName::ShowNameList(bool AIsLucky)
     // A reload asked for while this one lets messages run (the import stored more) supersedes it.
     const quint64 serial = ++FListSerial;
     std::vector<TGridData> rows;
-    // Shown as "缺席" where a prize would be (only the full list has them: the absent hold no prize).
-    const QSet<qint64> absent = AIsLucky ? QSet<qint64>() : AbsentIds();
-    const auto append = [&rows, &absent](const std::vector<TNameListRow> &page) {
+    const QSet<qint64> absent = AbsentIds();
+    bool anyAbsent = false;
+    const auto append = [&rows, &absent, &anyAbsent](const std::vector<TNameListRow> &page) {
         for (const TNameListRow &row : page) {
             TGridData &cells = rows.emplace_back();
             cells.SetValue(ColNo, QString::number(rows.size()));
             cells.SetValue(ColId, QString::number(row.id));
             cells.SetValue(ColTitle, row.title);
-            cells.SetValue(ColPrize, row.prizeTitle.isEmpty() && absent.contains(row.id) ? AbsentText : row.prizeTitle);
+            cells.SetValue(ColPrize, row.prizeTitle);
+            if (absent.contains(row.id)) {
+                cells.SetValue(ColAbsent, AbsentText);
+                anyAbsent = true;
+            }
         }
     };
     // A failing query raises here, before the grid is touched: it keeps its rows.
@@ -171,6 +177,7 @@ void TfrmName::ShowNameList(bool AIsLucky)
     }
     const int count = static_cast<int>(rows.size());
     FVST->SetRows(std::move(rows));
+    FVST->SetColumnVisible(ColAbsent, anyAbsent);
     FShowingLucky = AIsLucky;
     btnVoid->setEnabled(AIsLucky);
     gbName->setTitle(QStringLiteral("已录入名单 - 共 %1 个参选人").arg(count));
@@ -345,7 +352,7 @@ void TfrmName::btnRestoreAbsentClick()
     std::vector<qint64> ids;
     QStringList names;
     for (const int row : SelectedRows()) {
-        if (FVST->GetCell(ColPrize, row) != AbsentText || FVST->GetCell(ColId, row).isEmpty())
+        if (FVST->GetCell(ColAbsent, row) != AbsentText || FVST->GetCell(ColId, row).isEmpty())
             continue;
         ids.push_back(FVST->GetCell(ColId, row).toLongLong());
         names << FVST->GetCell(ColTitle, row);

@@ -13,8 +13,12 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -51,6 +55,10 @@ TfrmNameImport::TfrmNameImport(QWidget *parent)
     CreateControls();
     resize(D(982), D(586));
 
+    connect(mmName->document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
+        FChangedFrom = FChangedFrom < 0 ? from : std::min(FChangedFrom, from);
+        FChangedTo = std::max(FChangedTo, from + added);
+    });
     connect(mmName, &QPlainTextEdit::textChanged, this, [this] { RunGuarded([this] { mmNameChange(); }); });
     connect(btnImport, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnImportClick(); }); });
     connect(btnClean, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnCleanClick(); }); });
@@ -110,8 +118,38 @@ void TfrmNameImport::CreateControls()
     setTabOrder(btnClean, btnFileImport);
 }
 
+void TfrmNameImport::BreakLinesAsTheImportDoes()
+{
+    if (FChangedFrom < 0)
+        return;
+    QTextDocument *doc = mmName->document();
+    const int last = doc->characterCount() - 1; // the position after the last character
+    const int from = std::min(FChangedFrom, last), to = std::clamp(FChangedTo, from, last);
+    FChangedFrom = FChangedTo = -1;
+    QTextCursor cursor(doc);
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    // One position a character; the box's own breaks read as U+2029 here and stay as they are.
+    const QString changed = cursor.selectedText();
+    std::vector<int> breaks;
+    for (int i = 0; i < changed.size(); ++i) {
+        if (IsLineBreak(changed[i]) && changed[i] != QChar::ParagraphSeparator)
+            breaks.push_back(from + i);
+    }
+    if (breaks.empty())
+        return;
+    cursor.joinPreviousEditBlock(); // undone together with the paste that brought them
+    for (const int at : breaks) {
+        cursor.setPosition(at);
+        cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
+        cursor.insertText(QStringLiteral("\n"));
+    }
+    cursor.endEditBlock();
+}
+
 void TfrmNameImport::mmNameChange()
 {
+    BreakLinesAsTheImportDoes();
     const QTextDocument *doc = mmName->document();
     lblRowCount->setText(QString::number(LineCountOfBlocks(doc->blockCount(), doc->lastBlock().length() <= 1)));
 }

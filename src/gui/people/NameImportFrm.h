@@ -48,6 +48,11 @@ private:
     QPushButton *btnFileImport;
 
     void CreateControls();
+    // The breaks the import splits at that the box keeps inside a line of its own (VT, FF, NEL, U+2028)
+    // become the box's line breaks as they arrive, so the box shows the lines the import takes and its
+    // line count is theirs. Only the text changed last is looked at.
+    void BreakLinesAsTheImportDoes();
+    int FChangedFrom = -1, FChangedTo = -1; // the text changed since the last look, -1 when none
     void ShowCounts();
     // Holds off the buttons and the text box while an import reads it.
     void SetInputHeld(bool held);

@@ -320,6 +320,10 @@ void TfrmSetting::CreateLuckyGroup()
     cbbLuckyFontSize = MakeSizeList(grp1, "cbbLuckyFontSize", 328, 36);
     lbl14 = MakeLabel(grp1, "lbl14", QStringLiteral("颜色:"), 411, 41);
     clrbxLuckyFontColor = MakeColorList(grp1, "clrbxLuckyFontColor", 450, 36);
+    lblFontNote = MakeLabel(grp1, "lblFontNote", QString(), 21, 66);
+    lblFontNote->resize(D(600), lblFontNote->height());
+    SetRed(lblFontNote);
+    lblFontNote->hide();
 }
 
 void TfrmSetting::CreateShowGroup()
@@ -361,6 +365,21 @@ void TfrmSetting::LoadShowSettings()
 void TfrmSetting::SaveShowSetting(const char *key, const QString &value)
 {
     if (!WriteIniString(IniSettings::MainSection(), QString::fromLatin1(key), value, IniSettings::File())) {
+        ShowError(WriteFailedText(DataFolder::ProgramDir() + IniSettings::File()));
+        return;
+    }
+    lblMsg->setText(SavedText(QTime::currentTime()));
+    Q_EMIT displaySettingsChanged();
+}
+
+void TfrmSetting::cbbDrawScreenSelect()
+{
+    // A screen chosen is also the one last chosen: back on "自动" later, the draw screen stays there.
+    const QString chosen = cbbDrawScreen->currentData().toString();
+    TIniValues values{{QString::fromLatin1(KeyDrawScreen), chosen}};
+    if (!chosen.isEmpty())
+        values.emplace_back(QString::fromLatin1(KeyDrawScreenLast), chosen);
+    if (!WriteIniStrings(IniSettings::MainSection(), values, IniSettings::File())) {
         ShowError(WriteFailedText(DataFolder::ProgramDir() + IniSettings::File()));
         return;
     }
@@ -423,6 +442,13 @@ void TfrmSetting::ConnectChanges()
           static_cast<QLineEdit *>(edtSubTitleTop), static_cast<QLineEdit *>(edtSubTitleBottom),
           static_cast<QLineEdit *>(edtSubTitleLeft), static_cast<QLineEdit *>(edtSubTitleRight)})
         connect(edit, &QLineEdit::textChanged, this, change);
+    // A font the operator chooses replaces a kept family that is not installed (before the save it causes).
+    for (QFontComboBox *list : {cbbMainTitleFont, cbbSubTitleFont, cbbLuckyFont}) {
+        connect(list, &QComboBox::currentIndexChanged, this, [this, list] {
+            if (isSettintLoadDone && FKeptFonts.erase(list) > 0)
+                ShowFontNote();
+        });
+    }
     for (QComboBox *list :
          {static_cast<QComboBox *>(cbbMainTitleFont), cbbMainTitleFontSize, static_cast<QComboBox *>(cbbSubTitleFont),
           cbbSubTitleFontSize, static_cast<QComboBox *>(cbbLuckyFont), cbbLuckyFontSize})
@@ -431,9 +457,7 @@ void TfrmSetting::ConnectChanges()
         connect(list, &TColorBox::colorChanged, this, change);
 
     // The projector's settings are written on their own at each change, as the display keys are.
-    connect(cbbDrawScreen, &QComboBox::activated, this, [this] {
-        RunGuarded([this] { SaveShowSetting(KeyDrawScreen, cbbDrawScreen->currentData().toString()); });
-    });
+    connect(cbbDrawScreen, &QComboBox::activated, this, [this] { RunGuarded([this] { cbbDrawScreenSelect(); }); });
     connect(chkScaleWithScreen, &QCheckBox::toggled, this, [this](bool on) {
         RunGuarded([this, on] { SaveShowSetting(KeyScaleWithScreen, on ? QStringLiteral("1") : QStringLiteral("0")); });
     });
@@ -519,20 +543,24 @@ void TfrmSetting::LoadSetting()
         SelectItemByText(list, field);
     };
     // A family that is not installed here (宋体 on Linux, say) shows as the family the screen really
-    // draws it with, so that a save keeps the look instead of writing no font at all.
+    // draws it with, and is kept: a save writes it again until the operator chooses another font.
+    FKeptFonts.clear();
     auto fontItem = [&read, this](QString &field, QComboBox *list) {
         field = read();
-        const int before = list->currentIndex();
+        list->setPlaceholderText(QString());
         list->setCurrentIndex(-1);
         SelectItemByText(list, field);
         // A family installed under several foundries is listed as "C059 [urw]": a stored "C059" (or the
         // family the screen draws with) is that entry.
         if (list->currentIndex() < 0)
             list->setCurrentIndex(FontEntryOfFamily(ListItems(list), field));
-        if (list->currentIndex() < 0)
-            list->setCurrentIndex(FontEntryOfFamily(ListItems(list), QFontInfo(QFont(field)).family()));
-        if (list->currentIndex() < 0)
-            list->setCurrentIndex(before);
+        if (list->currentIndex() >= 0 || field.isEmpty())
+            return;
+        FKeptFonts[list] = field;
+        // The family drawn with, as the list's entry or, where the list lacks it, as its empty text.
+        const QString drawn = QFontInfo(QFont(field)).family();
+        list->setPlaceholderText(drawn);
+        list->setCurrentIndex(FontEntryOfFamily(ListItems(list), drawn));
     };
     auto color = [&read](QString &field, TColorBox *list) {
         field = read();
@@ -557,8 +585,38 @@ void TfrmSetting::LoadSetting()
     fontItem(FLuckyFont, cbbLuckyFont);
     item(FLuckyFontSize, cbbLuckyFontSize);
     color(FLuckyFontColor, clrbxLuckyFontColor);
+    ShowFontNote();
     Q_ASSERT(next == DisplayKeyCount);
     isSettintLoadDone = true;
+}
+
+QString TfrmSetting::FontValue(const QComboBox *list) const
+{
+    if (const auto kept = FKeptFonts.find(list); kept != FKeptFonts.end())
+        return kept->second;
+    return list->currentIndex() >= 0 ? list->currentText() : QString();
+}
+
+void TfrmSetting::ShowFontNote()
+{
+    QStringList missing;
+    for (QFontComboBox *list : {cbbMainTitleFont, cbbSubTitleFont, cbbLuckyFont}) {
+        const auto kept = FKeptFonts.find(list);
+        if (kept == FKeptFonts.end()) {
+            list->setToolTip(QString());
+            continue;
+        }
+        const QString drawn = list->currentIndex() >= 0 ? list->currentText() : list->placeholderText();
+        list->setToolTip(QStringLiteral("“%1”未安装，屏幕以“%2”显示；不更换字体时仍保存“%1”").arg(kept->second, drawn));
+        if (!missing.contains(kept->second))
+            missing << kept->second;
+    }
+    lblFontNote->setVisible(!missing.isEmpty());
+    lblFontNote->setText(
+        missing.isEmpty()
+            ? QString()
+            : QStringLiteral("字体“%1”未安装，列表中显示的是屏幕实际使用的字体；不更换字体时仍保存原字体。")
+                  .arg(missing.join(QStringLiteral("”、“"))));
 }
 
 QString TfrmSetting::ColorValue(const TColorBox *box, const QString &colorKey, const QString &loaded) const
@@ -582,9 +640,8 @@ void TfrmSetting::SaveSetting()
             return;
         }
 
-        auto font = [](const QComboBox *list) { return list->currentIndex() >= 0 ? list->currentText() : QString(); };
         FMainTitle = OneLineTitle(edtMainTitle->text());
-        FMainTitleFont = font(cbbMainTitleFont);
+        FMainTitleFont = FontValue(cbbMainTitleFont);
         FMainTitleFontSize = cbbMainTitleFontSize->currentText();
         FMainTitleFontColor =
             ColorValue(clrbxMainTitleFontColor, QStringLiteral("MainTitleFontColor"), FMainTitleFontColor);
@@ -593,7 +650,7 @@ void TfrmSetting::SaveSetting()
         FMainTitleLeft = Trim(edtMainTitleLeft->text());
         FMainTitleRight = Trim(edtMainTitleRight->text());
         FSubTitle = OneLineTitle(edtSubTitle->text());
-        FSubTitleFont = font(cbbSubTitleFont);
+        FSubTitleFont = FontValue(cbbSubTitleFont);
         FSubTitleFontSize = cbbSubTitleFontSize->currentText();
         FSubTitleFontColor =
             ColorValue(clrbxSubTitleFontColor, QStringLiteral("SubTitleFontColor"), FSubTitleFontColor);
@@ -601,7 +658,7 @@ void TfrmSetting::SaveSetting()
         FSubTitleBottom = Trim(edtSubTitleBottom->text());
         FSubTitleLeft = Trim(edtSubTitleLeft->text());
         FSubTitleRight = Trim(edtSubTitleRight->text());
-        FLuckyFont = font(cbbLuckyFont);
+        FLuckyFont = FontValue(cbbLuckyFont);
         FLuckyFontSize = cbbLuckyFontSize->currentText();
         FLuckyFontColor = ColorValue(clrbxLuckyFontColor, QStringLiteral("LuckyFontColor"), FLuckyFontColor);
 

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 
 #include <functional>
+#include <map>
 
 class QCheckBox;
 class QFontComboBox;
@@ -115,6 +116,7 @@ private:
 
     QGroupBox *grp1;
     QLabel *lbl12, *lbl13, *lbl14;
+    QLabel *lblFontNote; // says which stored families are not installed here and shown as another
     QFontComboBox *cbbLuckyFont;
     QComboBox *cbbLuckyFontSize;
     TColorBox *clrbxLuckyFontColor;
@@ -136,6 +138,7 @@ private:
     void CreateShowGroup();
     void LoadShowSettings();
     void SaveShowSetting(const char *key, const QString &value);
+    void cbbDrawScreenSelect();
     void CreateBottomRow();
     void SetTabOrder();
     void ConnectChanges();
@@ -144,6 +147,12 @@ private:
     QString ColorValue(const TColorBox *box, const QString &colorKey, const QString &loaded) const;
 
     TShownColorSource FShownColor;
+    // Stored families that are not installed here (宋体 from a settings file written elsewhere), by their
+    // list: the list shows the family the screen draws with instead, and a save keeps the stored family
+    // until the operator chooses a font in that list.
+    std::map<const QComboBox *, QString> FKeptFonts;
+    QString FontValue(const QComboBox *list) const;
+    void ShowFontNote();
 
     bool isSettintLoadDone = false;
     QString FBackgroundPic;

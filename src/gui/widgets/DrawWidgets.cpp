@@ -8,9 +8,12 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -36,6 +39,47 @@ QAccessibleInterface *DrawLabelAccessible(const QString &className, QObject *obj
     return nullptr;
 }
 
+// The outline: dark enough against yellow and gold alike, and about 1/28 of the text's height thick.
+const QColor OutlineColor(0x20, 0x10, 0x00, 0xD0);
+
+int OutlineWidth(const QFont &font)
+{
+    return std::max(1, qRound(QFontInfo(font).pixelSize() / 28.0));
+}
+
+// An emoji brings its own colours and needs no outline; outlining it would also make the font engine
+// draw it without them afterwards.
+bool IsPicture(const QString &glyph)
+{
+    const QList<uint> points = glyph.toUcs4();
+    return std::any_of(points.begin(), points.end(), [](uint c) {
+        return QChar::category(char32_t(c)) == QChar::Symbol_Other || (c >= 0x1F000 && c <= 0x1FAFF);
+    });
+}
+
+// Whether a text looks the same drawn a character at a time: no script in it joins or reorders its
+// letters (Chinese, Latin and emoji names; not Arabic or Devanagari).
+bool DrawnCharacterByCharacter(const QString &text)
+{
+    for (const QChar c : text) {
+        switch (c.script()) {
+        case QChar::Script_Unknown: // surrogates: emoji and the rarer Chinese characters
+        case QChar::Script_Common:
+        case QChar::Script_Inherited:
+        case QChar::Script_Latin:
+        case QChar::Script_Greek:
+        case QChar::Script_Cyrillic:
+        case QChar::Script_Han:
+        case QChar::Script_Hangul:
+        case QChar::Script_Hiragana:
+        case QChar::Script_Katakana:
+        case QChar::Script_Bopomofo: continue;
+        default: return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // Qt's painter keeps glyphs in its cache only up to 64 pixels; larger ones (the names on a 4K wall) it
@@ -44,8 +88,8 @@ QAccessibleInterface *DrawLabelAccessible(const QString &className, QObject *obj
 // shaping across characters); the pixmaps together stay under a fixed budget.
 class TGlyphCache {
 public:
-    TGlyphCache(const QFont &font, const QColor &color, qreal ratio)
-        : FFont(font), FColor(color), FMetrics(font), FRatio(ratio), FPad(FMetrics.height() / 4)
+    TGlyphCache(const QFont &font, const QColor &color, qreal ratio, int outline)
+        : FFont(font), FColor(color), FMetrics(font), FRatio(ratio), FPad(FMetrics.height() / 4), FOutline(outline)
     {
         FGlyphs.setMaxCost(48 * 1024); // KB
     }
@@ -74,6 +118,13 @@ private:
         pixmap->setDevicePixelRatio(FRatio);
         pixmap->fill(Qt::transparent);
         QPainter painter(pixmap);
+        if (FOutline > 0 && !IsPicture(glyph)) {
+            // Drawn once with the glyph, so the outline costs nothing at a repaint.
+            QPainterPath path;
+            path.addText(FPad, FPad + FMetrics.ascent(), FFont, glyph);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.strokePath(path, QPen(OutlineColor, 2 * FOutline, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        }
         painter.setFont(FFont);
         painter.setPen(FColor);
         painter.drawText(FPad, FPad + FMetrics.ascent(), glyph);
@@ -88,6 +139,7 @@ private:
     QFontMetrics FMetrics;
     qreal FRatio;
     int FPad;
+    int FOutline; // pixels; 0: none
     QCache<QString, QPixmap> FGlyphs;
 };
 
@@ -170,6 +222,31 @@ QRect TDrawLabel::lineRect(int line) const
     return {left, row * FLineHeight, lineWidth, FLineHeight};
 }
 
+void TDrawLabel::setOutlined(bool on)
+{
+    if (on == FOutlined)
+        return;
+    FOutlined = on;
+    FGlyphs.reset();
+    FShaped.clear();
+    update();
+}
+
+const TDrawLabel::TShapedLine &TDrawLabel::Shaped(int line)
+{
+    if (FShaped.size() != size_t(FLines.size()))
+        FShaped.assign(size_t(FLines.size()), std::nullopt);
+    std::optional<TShapedLine> &shaped = FShaped[size_t(line)];
+    if (!shaped) {
+        QTextLayout layout(FLines[line], font());
+        layout.beginLayout();
+        const QTextLine textLine = layout.createLine();
+        layout.endLayout();
+        shaped = TShapedLine{layout.glyphRuns(), textLine.isValid() ? textLine.ascent() : 0};
+    }
+    return *shaped;
+}
+
 void TDrawLabel::setTextColor(const QColor &color)
 {
     if (color != FColor)
@@ -204,6 +281,7 @@ void TDrawLabel::Relayout()
         }
     }
     FLineHeight = fm.height();
+    FShaped.clear();
     FLineWidths.clear();
     FColumnWidth = 0;
     for (const QString &line : FLines) {
@@ -225,8 +303,13 @@ void TDrawLabel::paintEvent(QPaintEvent *event)
     p.setFont(font());
     p.setPen(FColor);
     const QFontMetrics fm(font());
-    if (QFontInfo(font()).pixelSize() > 64 && !FGlyphs)
-        FGlyphs = std::make_unique<TGlyphCache>(font(), FColor, devicePixelRatioF());
+    // Outlined text comes from the label's glyphs at every size: the outline is drawn once per character,
+    // and a repaint costs what it costs without it.
+    const bool large = QFontInfo(font()).pixelSize() > 64;
+    if ((large || FOutlined) && !FGlyphs)
+        FGlyphs =
+            std::make_unique<TGlyphCache>(font(), FColor, devicePixelRatioF(), FOutlined ? OutlineWidth(font()) : 0);
+    const int outline = FOutlined ? OutlineWidth(font()) : 0;
     // Only the rows inside the exposed area: a board may hold thousands of lines.
     const int first = std::max(0, event->rect().top() / FLineHeight);
     const int last = std::min(FRows - 1, event->rect().bottom() / FLineHeight);
@@ -236,10 +319,24 @@ void TDrawLabel::paintEvent(QPaintEvent *event)
             if (line >= FLines.size())
                 break;
             const QRect r = lineRect(line);
-            if (FGlyphs)
+            if (FGlyphs && (large || DrawnCharacterByCharacter(FLines[line]))) {
                 FGlyphs->Draw(p, r.left(), r.top() + fm.ascent(), FLines[line]);
-            else
+            } else if (outline > 0) {
+                // A script whose letters join: shaped once, drawn dark around the line, then in its colour.
+                const TShapedLine &shaped = Shaped(line);
+                const QPointF origin(r.left(), r.top() + fm.ascent() - shaped.ascent);
+                p.setPen(OutlineColor);
+                for (int dy = -outline; dy <= outline; dy += outline)
+                    for (int dx = -outline; dx <= outline; dx += outline)
+                        if (dx != 0 || dy != 0)
+                            for (const QGlyphRun &run : shaped.runs)
+                                p.drawGlyphRun(origin + QPointF(dx, dy), run);
+                p.setPen(FColor);
+                for (const QGlyphRun &run : shaped.runs)
+                    p.drawGlyphRun(origin, run);
+            } else {
                 p.drawText(r.left(), r.top() + fm.ascent(), FLines[line]);
+            }
         }
     }
 }

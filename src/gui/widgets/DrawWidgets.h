@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QPixmap>
 #include <QRect>
 #include <QStringList>
@@ -11,6 +12,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class TGlyphCache;
 
@@ -34,6 +37,10 @@ public:
     void setTextColor(const QColor &color);
     // Lines as shown (the breaks removed).
     const QStringList &lines() const { return FLines; }
+    // A thin dark outline around the text: yellow names stay readable where the background is light
+    // (the gold of the built-in picture).
+    void setOutlined(bool on);
+    bool outlined() const { return FOutlined; }
 
     // The lines in `columns` columns (top to bottom, then left to right), `gap` pixels apart, each
     // centred in its column, in the label's font scaled by `scale`. Any later setText or setTextFont
@@ -61,6 +68,15 @@ private:
     QString FText;
     QFont FBaseFont;                      // as set; the columns' scale applies to it
     std::unique_ptr<TGlyphCache> FGlyphs; // for fonts too large for the painter's own cache
+    // An outlined line's glyphs as shaped once, with the line's ascent, kept until the lines change:
+    // the outline draws them several times, and a repaint shapes nothing again.
+    struct TShapedLine {
+        QList<QGlyphRun> runs;
+        qreal ascent = 0;
+    };
+    std::vector<std::optional<TShapedLine>> FShaped;
+    const TShapedLine &Shaped(int line);
+    bool FOutlined = false;
     double FScale = 1.0;
     int FColumns = 1;
     int FGap = 0;

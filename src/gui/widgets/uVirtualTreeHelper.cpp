@@ -378,6 +378,14 @@ void TVirtualTreeAdapter::AddColumn(const QString &AText, int AWidth, bool AIsVi
     FVST->setColumnHidden(column, !AIsVisible);
 }
 
+void TVirtualTreeAdapter::SetColumnVisible(int Acol, bool AIsVisible)
+{
+    if (Acol < 0 || Acol >= FModel->columnCount())
+        return;
+    FModel->FColumns[static_cast<size_t>(Acol)].visible = AIsVisible;
+    FVST->setColumnHidden(Acol, !AIsVisible);
+}
+
 void TVirtualTreeAdapter::ClearColumns()
 {
     FModel->ClearColumns();

@@ -58,6 +58,8 @@ public:
     void BeginUpdate();
     void EndUpdate(); // the outermost end re-sorts by the header's sort column and direction
     void AddColumn(const QString &AText, int AWidth, bool AIsVisible);
+    // Shows or hides a column; the exports write the visible ones.
+    void SetColumnVisible(int Acol, bool AIsVisible);
     void ClearColumns();
     void AddRow(int Acount);
     void SetCell(int Acol, int ARow, const QString &value);

@@ -115,6 +115,29 @@ TEST(NameLogicText, TrimsCodesUpTo32AtBothEndsOnly)
         EXPECT_EQ(Trim(c.text), c.trimmed) << c.text.toStdString();
 }
 
+TEST(NameLogicText, ANameKeepsItsFullWidthBlanksAndLosesWhatDoesNotShow)
+{
+    const QChar ideographic(0x3000), nbsp(0xA0), zeroWidth(0x200B), bom(0xFEFF);
+    struct Case {
+        QString line, name;
+    };
+    const Case cases[] = {
+        {QString("王五") + ideographic, QString("王五") + ideographic}, // padded to the length of the others
+        {QString(ideographic) + "李四" + zeroWidth, QString(ideographic) + "李四"},
+        {QString("王五 ") + ideographic + "\t", QString("王五 ") + ideographic},
+        {QString(nbsp) + "x ", QString(nbsp) + "x"},
+        {QString(bom) + QChar(0x80) + "赵六" + QChar(0x9F) + QChar(0x7F) + QChar(0x2060), "赵六"},
+        {" 张   三\t", "张   三"},
+        // Nothing but blanks of any kind: no name.
+        {QString(ideographic), ""},
+        {QString(" ") + ideographic + "\t" + ideographic + nbsp + zeroWidth, ""},
+        {QString(nbsp) + QChar(0x2003), ""},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TrimName(c.line), c.name) << c.line.toStdString();
+}
+
 TEST(NameLogicText, GeneratedTextPadsTheNumberBetweenTrimmedPrefixAndSuffix)
 {
     struct Case {
@@ -182,11 +205,12 @@ TEST_F(NameLogicStore, ImportCountsSavedRepeatedAndEmptyLines)
     const Case cases[] = {
         {"repeats inside the paste", {}, {"A", "", " a ", "A"}, {1, 2, 1}, {"A"}},
         {"blanks and tabs are empty", {}, {" \t ", "\t"}, {0, 0, 2}, {}},
-        {"inner blanks stay, blanks of every kind at the ends go",
+        {"inner blanks and full-width blanks stay, control and zero-width characters at the ends go",
          {},
-         {" 张   三 ", QString(QChar(0x3000)) + "李四" + QChar(0x200B)},
-         {2, 0, 0},
-         {"张   三", "李四"}},
+         {" 张   三 ", QString(QChar(0x3000)) + "李四" + QChar(0x200B), "王五", QString("王五") + QChar(0x3000),
+          "王五 "},
+         {4, 1, 0},
+         {"张   三", QString(QChar(0x3000)) + "李四", "王五", QString("王五") + QChar(0x3000)}},
         {"lines of blanks of every kind are empty",
          {},
          {QString(QChar(0x3000)), QString(QChar(0xA0)) + QChar(0x200B), QString(QChar(0xFEFF))},

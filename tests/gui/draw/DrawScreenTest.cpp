@@ -13,11 +13,13 @@
 #include "gui/WindowFolder.h"
 #include "gui/draw/CuePlayer.h"
 #include "gui/draw/MainFrm.h"
+#include "gui/settings/SettingFrm.h"
 #include "gui/widgets/ChildWindow.h"
 #include "gui/widgets/DrawWidgets.h"
 #include "gui/widgets/FormHelper.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
@@ -26,6 +28,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <qpa/qplatformnativeinterface.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
 
@@ -216,6 +219,64 @@ private Q_SLOTS:
         QVERIFY(WriteIniString("Main", "ScaleWithScreen", "1", "Data/Config.ini"));
     }
 
+    // Yellow names over gold: outlined, a dark rim runs along the letters, drawn by the painter (small
+    // text) and from the label's own glyphs (large text) alike; without the outline nothing is dark.
+    void namesAreOutlinedSoYellowStaysReadableOnGold()
+    {
+        QVERIFY(RollDraw(1)->findChild<TDrawLabel *>("lblLucky")->outlined());
+        const QColor gold(0xD8, 0xB0, 0x40);
+        for (const int pixels : {40, 120}) {
+            for (const bool outlined : {false, true}) {
+                QWidget window;
+                window.resize(1000, 300);
+                window.setAutoFillBackground(true);
+                QPalette palette = window.palette();
+                palette.setColor(QPalette::Window, gold);
+                window.setPalette(palette);
+                auto *label = new TDrawLabel(QStringLiteral("names"), &window);
+                label->move(20, 20);
+                QFont font = window.font();
+                font.setPixelSize(pixels);
+                label->setTextFont(font);
+                label->setTextColor(Qt::yellow);
+                label->setOutlined(outlined);
+                label->setColumnText({QStringLiteral("张三丰"), QStringLiteral("WM")}, 2, 1.0, 30);
+                window.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&window));
+                const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+                int ink = 0, dark = 0, darkBesideInk = 0;
+                for (int y = 1; y < shot.height() - 1; ++y) {
+                    for (int x = 1; x < shot.width() - 1; ++x) {
+                        const QRgb c = shot.pixel(x, y);
+                        ink += c == QColor(Qt::yellow).rgb();
+                        if (qGray(c) >= 90)
+                            continue;
+                        ++dark;
+                        const int reach = 2 * std::max(1, qRound(pixels / 28.0)) + 2; // twice the outline
+                        bool beside = false;
+                        for (int dy = -reach; dy <= reach && !beside; ++dy)
+                            for (int dx = -reach; dx <= reach && !beside; ++dx)
+                                beside = shot.valid(x + dx, y + dy) && qGray(shot.pixel(x + dx, y + dy)) > 200;
+                        darkBesideInk += beside;
+                    }
+                }
+                const QString what = QStringLiteral("%1 px, outlined %2: ink %3, dark %4, beside the ink %5")
+                                         .arg(pixels)
+                                         .arg(outlined)
+                                         .arg(ink)
+                                         .arg(dark)
+                                         .arg(darkBesideInk);
+                QVERIFY2(ink > 100, qPrintable(what));
+                if (!outlined) {
+                    QVERIFY2(dark == 0, qPrintable(what));
+                } else {
+                    QVERIFY2(dark > ink / 8, qPrintable(what));        // a rim, not a speck
+                    QVERIFY2(darkBesideInk == dark, qPrintable(what)); // along the letters only
+                }
+            }
+        }
+    }
+
     // Text too large for the painter's glyph cache is drawn from the label's own: it looks as the
     // painter draws it.
     void largeTextLooksAsThePainterDrawsIt()
@@ -282,22 +343,34 @@ private Q_SLOTS:
         QVERIFY(WriteIniString("Main", "PresenterKeys", "0", "Data/Config.ini"));
     }
 
-    // With two screens the draw screen takes the one beside the primary (or the one chosen), remembers
-    // it, and the windows opened over it open on the operator's screen. One screen: nothing of this.
+    // With two screens the draw screen takes the one beside the primary (or the one chosen), and the
+    // windows opened over it open on the operator's screen; it remembers a screen only when the operator
+    // moves it there, never where the program placed it. One screen: nothing of this.
     void theDrawScreenTakesTheChosenScreen()
     {
         const QList<QScreen *> screens = QGuiApplication::screens();
         QScreen *primary = QGuiApplication::primaryScreen();
+        const auto last = [] { return ReadIniString("Main", "DrawScreenLast", "-", "Data/Config.ini"); };
+        QVERIFY(WriteIniString("Main", "DrawScreenLast", "", "Data/Config.ini"));
         const std::unique_ptr<TFrmMain> frm = RollDraw(1);
         QVERIFY(frm);
         if (screens.size() < 2) {
             QCOMPARE(frm->screen(), primary);
-            QCOMPARE(ReadIniString("Main", "DrawScreenLast", "-", "Data/Config.ini"), QString("-"));
+            QCOMPARE(last(), QString());
             return;
         }
-        QVERIFY(frm->screen() != primary);
-        QCOMPARE(frm->geometry(), frm->screen()->geometry());
-        QCOMPARE(ReadIniString("Main", "DrawScreenLast", "", "Data/Config.ini"), frm->screen()->name());
+        QScreen *projector = frm->screen();
+        QVERIFY(projector != primary);
+        QCOMPARE(frm->geometry(), projector->geometry());
+        QCOMPARE(last(), QString()); // placed by the program
+
+        // The operator moves it to the other screen and back (the window system reports each move).
+        for (QScreen *to : {primary, projector}) {
+            QWindowSystemInterface::handleWindowScreenChanged<QWindowSystemInterface::SynchronousDelivery>(
+                frm->windowHandle(), to);
+            QCOMPARE(frm->screen(), to);
+            QCOMPARE(last(), to->name());
+        }
 
         TChildWindow over(frm.get(), Qt::Dialog);
         over.resize(300, 200);
@@ -312,7 +385,29 @@ private Q_SLOTS:
         QCOMPARE(frm->screen(), primary);
         QCOMPARE(frm->geometry(), primary->geometry());
         QCOMPARE(frm->CurStatus(), status);
+        QCOMPARE(last(), projector->name()); // the settings dialog writes a chosen screen, not the move
         QVERIFY(WriteIniString("Main", "DrawScreen", "", "Data/Config.ini"));
+    }
+
+    // A screen chosen in the settings is the screen last chosen too: back on "自动", it is kept.
+    void aScreenChosenInTheSettingsIsRemembered()
+    {
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        if (screens.size() < 2)
+            QSKIP("needs two screens");
+        QVERIFY(WriteIniString("Main", "DrawScreenLast", "", "Data/Config.ini"));
+        TfrmSetting dialog;
+        dialog.show();
+        auto *list = Find<QComboBox>(dialog, "cbbDrawScreen");
+        QCOMPARE(list->currentIndex(), 0); // 自动
+        const auto stored = [](const char *key) { return ReadIniString("Main", key, "-", "Data/Config.ini"); };
+        QTest::keyClick(list, Qt::Key_Down); // the first screen
+        QCOMPARE(stored("DrawScreen"), screens[0]->name());
+        QCOMPARE(stored("DrawScreenLast"), screens[0]->name());
+        QTest::keyClick(list, Qt::Key_Up); // 自动
+        QCOMPARE(stored("DrawScreen"), QString());
+        QCOMPARE(stored("DrawScreenLast"), screens[0]->name());
+        QVERIFY(WriteIniString("Main", "DrawScreenLast", "", "Data/Config.ini"));
     }
 
     // A screen unplugged while names roll: the draw screen goes on, full screen, on the screen that is
@@ -350,6 +445,7 @@ private Q_SLOTS:
         QScreen *laptop = QGuiApplication::screens().first();
         QTRY_COMPARE(frm->screen(), laptop);
         QTRY_COMPARE(frm->geometry(), laptop->geometry());
+        QCOMPARE(ReadIniString("Main", "DrawScreenLast", "-", "Data/Config.ini"), QString()); // not chosen
         QCOMPARE(frm->CurStatus(), TFrmMain::GameStart);
         QCOMPARE(frm->NameListPreview(), rolling);
         QCOMPARE(Find<TDrawLabel>(*frm, "lblLucky")->lines(), rolling);

@@ -138,10 +138,11 @@ private Q_SLOTS:
         // The full list shows the voided one as absent; restored, the person is drawn from again.
         Click(*FName, "btnAllName");
         const int absentRow = FName->FVST->GetNodeIndexByText(2, first[0], false);
-        QCOMPARE(FName->FVST->GetCell(3, absentRow), QString("缺席"));
+        QCOMPARE(FName->FVST->GetCell(3, absentRow), QString()); // no prize: absent, in a column of its own
+        QCOMPARE(FName->FVST->GetCell(4, absentRow), QString("缺席"));
         FName->FVST->SelectNodeByIndex(absentRow, true);
         Click(*FName, "btnRestoreAbsent");
-        QCOMPARE(FName->FVST->GetCell(3, FName->FVST->GetNodeIndexByText(2, first[0], false)), QString());
+        QCOMPARE(FName->FVST->GetCell(4, FName->FVST->GetNodeIndexByText(2, first[0], false)), QString());
         Space();
         QVERIFY(FFrm->NameListAll().contains(first[0]));
         Space();

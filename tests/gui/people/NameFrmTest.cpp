@@ -3,8 +3,10 @@
 
 #include "gui/people/NameFrm.h"
 #include "QueryHelpers.h"
+#include "core/data/DrawRecord.h"
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
+#include "core/people/SheetReader.h"
 #include "gui/FindControl.h"
 #include "gui/WindowFolder.h"
 #include "gui/widgets/BaseHelper.h"
@@ -15,6 +17,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QtTest>
 
@@ -284,6 +287,48 @@ private Q_SLOTS:
         QVERIFY(DialogSeam::Shown().back().text.startsWith("中奖名单"));
         QCOMPARE(ReadFile(lucky), header + "1\t\xC0\xEE\xCB\xC4\t\xD2\xBB\xB5\xC8\xBD\xB1\t\r\n");
         QCOMPARE(FFrm->FVST->GetRowCount(), 1); // the grid shows the exported view
+    }
+
+    // "中奖奖项" holds a prize and nothing else: a voided winner is absent in a column of its own, on the
+    // screen and in both kinds of export, and the column goes once nobody is absent.
+    void absenceHasAColumnOfItsOwn()
+    {
+        QVERIFY(InsertPrize("一等奖", 2, 2, "", "", 1));
+        AddNames({"张三", "李四", "王五"});
+        QVERIFY(ExecuteSQL("update tb_Name set PrizeID = 1 where Title in ('张三', '李四')"));
+        const qint64 lisi = QueryColumn("select id from tb_Name where Title = '李四'").value(0).toLongLong();
+        QVERIFY(VoidWinners({{lisi, "李四", "一等奖"}}));
+
+        FFrm->show();
+        QCOMPARE(GridColumn(3), QStringList({"一等奖", "", ""}));
+        QCOMPARE(GridColumn(4), QStringList({"", "缺席", ""}));
+        const TSheetRows expected = {{"序号", "抽奖显示内容(不能重复)", "中奖奖项", "缺席"},
+                                     {"1", "张三", "一等奖"},
+                                     {"2", "李四", "", "缺席"},
+                                     {"3", "王五"}};
+        DialogSeam::SetNextFileName(FDir->filePath("all.xlsx"));
+        Find<QPushButton>(*FFrm, "btnExportAll")->click();
+        QCOMPARE(ReadSheetFile(FDir->filePath("all.xlsx")), expected);
+        DialogSeam::SetNextFileName(FDir->filePath("all.txt"));
+        Find<QPushButton>(*FFrm, "btnExportAll")->click();
+        QCOMPARE(QStringDecoder("GB18030").decode(ReadFile(FDir->filePath("all.txt"))),
+                 QString("序号\t抽奖显示内容(不能重复)\t中奖奖项\t缺席\t\r\n1\t张三\t一等奖\t\t\r\n"
+                         "2\t李四\t\t缺席\t\r\n3\t王五\t\t\t\r\n"));
+
+        // Nobody in the winners view is absent: its export is as it always was.
+        const QString lucky = FDir->filePath("lucky.txt");
+        DialogSeam::SetNextFileName(lucky);
+        Find<QPushButton>(*FFrm, "btnExportLucky")->click();
+        QCOMPARE(QStringDecoder("GB18030").decode(ReadFile(lucky)),
+                 QString("序号\t抽奖显示内容(不能重复)\t中奖奖项\t\r\n1\t张三\t一等奖\t\r\n"));
+
+        // Restored from the full list, the absence column goes.
+        Find<QPushButton>(*FFrm, "btnAllName")->click();
+        FFrm->FVST->SelectNodeByIndex(1, true);
+        Find<QPushButton>(*FFrm, "btnRestoreAbsent")->click();
+        QCOMPARE(GridColumn(4), QStringList({"", "", ""}));
+        QVERIFY(Find<TGridView>(*FFrm, "vst")->isColumnHidden(4));
+        QCOMPARE(FFrm->FVST->VisibleCaptions(), QStringList({"序号", "抽奖显示内容(不能重复)", "中奖奖项"}));
     }
 
     // Wherever the focus is: on the grid, and in a name being edited, whose editor would take the key.

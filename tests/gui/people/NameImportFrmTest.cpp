@@ -95,6 +95,11 @@ private Q_SLOTS:
         QTest::newRow("CR LF pasted") << "A\r\nB\r\n"
                                       << "2";
         QTest::newRow("a long line is one line") << QString(500, 'x') << "1";
+        // A list typed with Shift+Enter in a word processor: the import splits at these breaks too.
+        QTest::newRow("VT, FF, NEL, U+2028")
+            << QString("张三\v李四\f王五") + QChar(0x85) + "赵六" + QChar(0x2028) + "钱七\n"
+            << "5";
+        QTest::newRow("an inner break at the end") << QString("A\v") << "1";
     }
 
     void rowCountFollowsTheText()
@@ -102,8 +107,18 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, count);
         FFrm->show();
-        Find<QPlainTextEdit>(*FFrm, "mmName")->setPlainText(text);
+        auto *box = Find<QPlainTextEdit>(*FFrm, "mmName");
+        box->setPlainText(text);
         QCOMPARE(Find<QLabel>(*FFrm, "lblRowCount")->text(), count);
+        QCOMPARE(QString::number(SplitLines(box->document()->toRawText()).size()), count); // the lines imported
+        QCOMPARE(SplitLines(box->document()->toRawText()), SplitLines(text));
+
+        // Pasted into a text typed before: the same lines as the import takes.
+        box->clear();
+        QTest::keyClicks(box, "X");
+        box->insertPlainText(QString("\n") + text);
+        QCOMPARE(Find<QLabel>(*FFrm, "lblRowCount")->text(), QString::number(count.toInt() + 1));
+        QCOMPARE(SplitLines(box->document()->toRawText()), QStringList{"X"} + SplitLines(text));
     }
 
     void typingAndClearingUpdateTheRowCount()

@@ -277,7 +277,9 @@ private Q_SLOTS:
         QCOMPARE(Stored("BackgroundPic"), QString());
         QCOMPARE(Stored("MainTitleFontSize"), QString("30"));
         QCOMPARE(Stored("SubTitleFontColor"), QString("clYellow"));
-        QCOMPARE(Stored("LuckyFont"), Find<QFontComboBox>(dlg, "cbbLuckyFont")->currentText());
+        QCOMPARE(Stored("LuckyFont"), Find<QFontComboBox>(dlg, "cbbLuckyFont")->findText("宋体") >= 0
+                                          ? Find<QFontComboBox>(dlg, "cbbLuckyFont")->currentText()
+                                          : QString("宋体")); // kept where it is not installed
         QVERIFY(QRegularExpression("^在 \\d\\d:\\d\\d:\\d\\d 保存成功！ $")
                     .match(Find<QLabel>(dlg, "lblMsg")->text())
                     .hasMatch());
@@ -314,25 +316,59 @@ private Q_SLOTS:
         QCOMPARE(Find<TDrawLabel>(Frm(), "lblSubTitle")->textColor(), QColor(0xFF, 0x80, 0x00));
     }
 
-    // A stored font that is not installed shows as the family the draw screen really draws it with when
-    // the list has that family, else the list keeps its selection; the save writes what it shows. Which
-    // family the system substitutes depends on its fonts, so the expectation is read from the system.
-    void aFontThatIsNotInstalledKeepsTheSelection()
+    // A stored family that is not installed here (a settings file written on another machine) shows as
+    // the family the draw screen really draws it with, the dialog says so, and saves keep the stored
+    // family until the operator chooses a font in that list. Which family stands in depends on the
+    // system's fonts, so that expectation is read from the system; the stored family exists nowhere.
+    void aFontThatIsNotInstalledIsKept()
     {
+        const QString nowhere = QStringLiteral("宋体 不存在的字体 7Q3X");
         Frm();
-        auto *list = Find<QFontComboBox>(*FDlg, "cbbMainTitleFont");
-        const QString installed = list->itemText(1);
-        QVERIFY(WriteIniString("Main", "MainTitleFont", installed, Ini));
+        auto *mainList = Find<QFontComboBox>(*FDlg, "cbbMainTitleFont");
+        auto *luckyList = Find<QFontComboBox>(*FDlg, "cbbLuckyFont");
+        QVERIFY(mainList->count() >= 2);
+        const QString installed = mainList->itemText(1);
+        QVERIFY(WriteIniString("Main", "MainTitleFont", nowhere, Ini));
+        QVERIFY(WriteIniString("Main", "SubTitleFont", installed, Ini));
+        QVERIFY(WriteIniString("Main", "LuckyFont", nowhere, Ini));
+
         TfrmSetting &dlg = Open();
-        QCOMPARE(list->currentText(), installed);
-        dlg.close();
-        QVERIFY(WriteIniString("Main", "MainTitleFont", "没有这种字体", Ini));
-        Open();
-        const QString drawn = QFontInfo(QFont("没有这种字体")).family();
-        QCOMPARE(list->currentText(), list->findText(drawn) >= 0 ? drawn : installed);
-        const QString shown = list->currentText();
+        const QString drawn = QFontInfo(QFont(nowhere)).family();
+        QVERIFY(drawn != nowhere);
+        for (QFontComboBox *list : {mainList, luckyList}) {
+            const QString shown = list->currentIndex() >= 0 ? list->currentText() : list->placeholderText();
+            QCOMPARE(shown, list->findText(drawn) >= 0 ? list->itemText(list->findText(drawn)) : drawn);
+            QVERIFY(list->toolTip().contains(nowhere) && list->toolTip().contains(shown));
+        }
+        QCOMPARE(Find<QFontComboBox>(dlg, "cbbSubTitleFont")->currentText(), installed);
+        QVERIFY(Find<QFontComboBox>(dlg, "cbbSubTitleFont")->toolTip().isEmpty());
+        auto *note = Find<QLabel>(dlg, "lblFontNote");
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(),
+                 QString("字体“%1”未安装，列表中显示的是屏幕实际使用的字体；不更换字体时仍保存原字体。").arg(nowhere));
+
+        // A change elsewhere, and "应用": the stored family stays.
+        Find<QLineEdit>(dlg, "edtMainTitle")->setText("年会");
+        QCOMPARE(Stored("MainTitle"), QString("年会"));
         QTest::mouseClick(Find<QPushButton>(dlg, "btnSave"), Qt::LeftButton);
-        QCOMPARE(Stored("MainTitleFont"), shown);
+        QCOMPARE(Stored("MainTitleFont"), nowhere);
+        QCOMPARE(Stored("SubTitleFont"), installed);
+        QCOMPARE(Stored("LuckyFont"), nowhere);
+
+        // The operator chooses a font for the main title: that one is saved; the names' font stays kept.
+        mainList->setCurrentIndex(mainList->currentIndex() == 0 ? 1 : 0);
+        QCOMPARE(Stored("MainTitleFont"), mainList->currentText());
+        QCOMPARE(Stored("LuckyFont"), nowhere);
+        QVERIFY(mainList->toolTip().isEmpty());
+        QVERIFY(note->isVisible());
+
+        // Shown again: the file decides again.
+        dlg.close();
+        QVERIFY(WriteIniString("Main", "LuckyFont", installed, Ini));
+        Open();
+        QVERIFY(!note->isVisible());
+        QCOMPARE(luckyList->currentText(), installed);
+        QVERIFY(luckyList->placeholderText().isEmpty());
     }
 
     // A family listed with its foundry ("C059 [urw]" where two foundries have it): the stored family
