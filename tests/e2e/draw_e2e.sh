@@ -39,7 +39,7 @@ echo "winners per prize: $result"
 
 # "导出中奖名单" from the context menu: the save dialog proposes a name, the file holds the winners.
 xdotool mousemove 640 600 click 3; sleep 0.5
-for _ in 1 2 3 4 5; do xdotool key Down; done   # the fifth enabled entry
+xdotool type --delay 30 "导出中奖名单"; sleep 0.3   # the menu selects the entry whose text starts so
 xdotool key Return; sleep 1.5
 xdotool type --delay 20 "$1/winners"; sleep 0.3
 xdotool key Return; sleep 1

@@ -37,6 +37,15 @@ public:
             return 28;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
+    // Typing the start of an entry's text selects it: a long menu is quicker from the keyboard, and a
+    // script driving the program finds an entry by what it says.
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_Menu_KeyboardSearch)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
 };
 
 } // namespace
