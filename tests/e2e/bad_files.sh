@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real program on a virtual display, started over broken or hostile files: a database with the wrong
-# key, truncated or random; a read-only Data folder; a database locked by another process; cues and a
+# key, truncated or random; a read-only Data folder or program folder; a database locked by another process; cues and a
 # background picture missing, empty or not what their names say; a settings file of garbage, binary
 # data or a 10 MB line; a disk that fills while the program writes. In every case the program must start,
 # show a clear message where something could not be done, stay responsive, and leave the files it could
@@ -137,6 +137,34 @@ else
 fi
 chattr -i "$dir/Data" 2>/dev/null || true
 chmod u+w "$dir/Data"
+
+# A program folder that cannot be written at all (a read-only medium), with a database in it: the program
+# says so at start, before a name is drawn; a second start there ends and leaves the first running.
+fresh readonly_folder
+good_database "$dir/Data/Data.dll"
+if [ "$(id -u)" = 0 ]; then chattr +i "$dir/Data/Data.dll" "$dir/Data" "$dir" 2>/dev/null || true; else chmod a-w "$dir/Data/Data.dll" "$dir/Data" "$dir"; fi
+if touch "$dir/Data/probe" 2>/dev/null; then
+  rm -f "$dir/Data/probe"
+  echo "skip read-only program folder: this file system cannot make a folder read-only for root"
+else
+  run_case "read-only program folder" "错误"
+  (cd "$dir" && exec ./luckydraw >"$work/first.log" 2>&1) &
+  first=$!
+  for _ in $(seq 60); do titles | grep -qx "错误" && break; sleep 0.1; done
+  (cd "$dir" && exec ./luckydraw >"$work/second.log" 2>&1) &
+  second=$!
+  ended=0
+  for _ in $(seq 100); do kill -0 "$second" 2>/dev/null || { ended=1; break; }; sleep 0.1; done
+  if [ "$ended" = 1 ] && kill -0 "$first" 2>/dev/null; then
+    echo "ok   second start in a read-only program folder ends"
+  else
+    echo "FAIL second start in a read-only program folder: it runs beside the first"; failures=$((failures + 1))
+  fi
+  kill -9 "$first" "$second" 2>/dev/null || true
+  wait "$first" "$second" 2>/dev/null || true
+fi
+chattr -i "$dir" "$dir/Data" "$dir/Data/Data.dll" 2>/dev/null || true
+chmod u+w "$dir" "$dir/Data" "$dir/Data/Data.dll"
 
 fresh disk_full
 good_database "$dir/Data/Data.dll"

@@ -21,6 +21,9 @@ bool InsertName(const QString &title);
 bool UpdateName(qint64 id, const QString &title);
 bool DeleteName(qint64 id);
 bool DeleteAllNames();
+// The title of the prize a participant holds (empty for a prize that is gone), or nothing when the
+// participant holds none or is not there. Raises like QueryTable.
+std::optional<QString> HeldPrizeTitle(qint64 id);
 bool ClearAllWinners();
 
 // One prize of vb_Prize_HadNum; the counts as the database holds them, so a list shows them unchanged.

@@ -52,8 +52,8 @@ void TFrmMain::StopTransition()
     FSession->SetStatus(GamePause);
     PlayStopCue();
     tmrPreview->stop();
-    if (QString why; !FSession->RecordStop(&why))
-        ShowError(why);
+    if (QString why; !FSession->RecordStop(&why) || !why.isEmpty())
+        ShowError(why); // refused, or kept without its line in the record (said once)
     PrepareNextPrizeOrOffer();
 }
 
