@@ -201,34 +201,30 @@ TBackupInfo ReadInfo(const QString &path)
 // what the database is to become, whole, before anything of the database is touched.
 QString JoinRecord(const QString &copyPath, const QString &side, const QString &line)
 {
+    // The copy is a whole file the program made and nobody writes (checked with the key just before): its
+    // bytes are the database, so a plain file copy does, many times faster than the engine's page by page.
+    if (!QFile::copy(copyPath, side))
+        return QStringLiteral("无法复制到 %1").arg(side);
     sqlite3 *to = nullptr;
-    sqlite3 *from = nullptr;
     try {
         to = OpenKeyed(side);
-        from = OpenKeyed(copyPath, true);
-        QString error = RunBackup(to, from);
-        sqlite3_close(from);
-        from = nullptr;
-        if (error.isEmpty()) {
-            MakeOwnTables(to);
-            AttachKeyed(to, GetFullPath(QString::fromUtf8(DataFolder::DatabaseFile)), QStringLiteral("evening"));
-            const bool hasRecord = FirstValue(to, QStringLiteral("select count(*) from evening.sqlite_master where "
-                                                                 "type = 'table' and lower(name) = 'tb_drawrecord'")) !=
-                                   QStringLiteral("0");
-            Run(to, QStringLiteral("begin"));
-            Run(to, QStringLiteral("delete from main.tb_DrawRecord"));
-            if (hasRecord)
-                Run(to, QStringLiteral("insert into main.tb_DrawRecord(id, Time, Kind, PrizeTitle, DrawNo, PoolSize, "
-                                       "Names) select id, Time, Kind, PrizeTitle, DrawNo, PoolSize, Names "
-                                       "from evening.tb_DrawRecord"));
-            Run(to, DrawRecordInsertSql(RecordKind::RestoreBackup, QString(), -1, -1, line));
-            Run(to, QStringLiteral("commit"));
-        }
-        if (sqlite3_close(to) != SQLITE_OK && error.isEmpty())
-            error = QString::fromUtf8(sqlite3_errmsg(to));
-        return error;
+        MakeOwnTables(to);
+        AttachKeyed(to, GetFullPath(QString::fromUtf8(DataFolder::DatabaseFile)), QStringLiteral("evening"));
+        const bool hasRecord =
+            FirstValue(to, QStringLiteral("select count(*) from evening.sqlite_master where "
+                                          "type = 'table' and lower(name) = 'tb_drawrecord'")) != QStringLiteral("0");
+        Run(to, QStringLiteral("begin"));
+        Run(to, QStringLiteral("delete from main.tb_DrawRecord"));
+        if (hasRecord)
+            Run(to, QStringLiteral("insert into main.tb_DrawRecord(id, Time, Kind, PrizeTitle, DrawNo, PoolSize, "
+                                   "Names) select id, Time, Kind, PrizeTitle, DrawNo, PoolSize, Names "
+                                   "from evening.tb_DrawRecord"));
+        Run(to, DrawRecordInsertSql(RecordKind::RestoreBackup, QString(), -1, -1, line));
+        Run(to, QStringLiteral("commit"));
+        if (sqlite3_close(to) != SQLITE_OK)
+            return QString::fromUtf8(sqlite3_errmsg(to));
+        return QString();
     } catch (const ESQLiteException &e) {
-        sqlite3_close(from);
         sqlite3_close(to);
         return e.Message();
     }
