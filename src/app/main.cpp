@@ -49,8 +49,12 @@ int main(int argc, char *argv[])
     }
 
     // A database that cannot be made or used is reported; the program still starts, and every
-    // operation on it shows its own error.
-    if (const QString problem = ProvisionDataFolder(); !problem.isEmpty())
+    // operation on it shows its own error. A folder that cannot be written is told before any name
+    // reaches the projector: no winner could be saved there.
+    QString problem = DataFolder::WriteProblem();
+    if (const QString provision = ProvisionDataFolder(); !provision.isEmpty())
+        problem += (problem.isEmpty() ? QString() : QStringLiteral("\r\r")) + provision;
+    if (!problem.isEmpty())
         ShowError(problem);
     ProvisionPrizeSort();
 

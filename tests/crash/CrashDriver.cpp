@@ -4,11 +4,14 @@
 //   crash_driver draw <folder> <log>       draws with Space on the draw screen, rewriting settings between stops
 //   crash_driver import <folder> <log>     pastes a long list into the import window and imports it
 //   crash_driver generate <folder> <log>   generates a long range of numbers
+//   crash_driver restore <folder> <log>    puts two copies back in turn, over and over
 //   crash_driver check <folder> <log>      exits 0 when the folder is sound, else prints why and exits 1
 //   crash_driver seed <folder> <sql>       provisions the folder and runs the statements
 
 #include "QueryHelpers.h"
 #include "core/common/DataFolder.h"
+#include "core/data/Backup.h"
+#include "core/data/DrawRecord.h"
 #include "core/data/SqliteHelper.h"
 #include "core/settings/IniHelper.h"
 #include "gui/FindControl.h"
@@ -118,6 +121,62 @@ int Fail(const QString &why)
     return 1;
 }
 
+// Two states of the evening, each kept as a copy: A without winners, B with one stop of PerDraw; the
+// record holds RecordLines stops. Then A and B are put back in turn, A first, for as long as it runs.
+constexpr int RecordLines = 40;
+
+int Restore(int fd)
+{
+    const QString dir = DataFolder::ProgramDir();
+    QString made;
+    if (!BackupDatabase(&made).isEmpty() || !QFile::rename(made, dir + "A.dll"))
+        return Fail("no copy A");
+    if (!ExecuteSQL(QStringLiteral("update tb_Name set PrizeID = 1 where id <= %1").arg(PerDraw)))
+        return Fail("no winners");
+    for (int i = 1; i <= RecordLines; ++i)
+        if (!AppendDrawRecord(RecordKind::Draw, "一等奖", i, 100, "x"))
+            return Fail("no record");
+    if (!BackupDatabase(&made).isEmpty() || !QFile::rename(made, dir + "B.dll"))
+        return Fail("no copy B");
+    Log(fd, "ready");
+    for (int restores = 1;; ++restores) {
+        if (const QString problem = RestoreBackup(dir + (restores % 2 ? "A.dll" : "B.dll")); !problem.isEmpty())
+            return Fail(problem);
+        Log(fd, "restores " + QString::number(restores));
+    }
+}
+
+// After a kill in Restore: the record holds every line it had, each restore that finished and at most one
+// more, and the data is that of the copy its last restore line tells of: never the copy's data with the
+// record of before, nor the old data with the restore's line.
+int CheckRestore(const QStringList &log)
+{
+    if (!log.contains("ready"))
+        return 0; // killed while making the copies
+    int logged = 0;
+    for (const QString &line : log)
+        if (line.startsWith("restores "))
+            logged = line.mid(9).toInt();
+    const int stops =
+        QueryCount(QStringLiteral("select count(*) from tb_DrawRecord where Kind = '%1'").arg(RecordKind::Draw));
+    const int restores = QueryCount(
+        QStringLiteral("select count(*) from tb_DrawRecord where Kind = '%1'").arg(RecordKind::RestoreBackup));
+    if (stops != RecordLines)
+        return Fail(QStringLiteral("the record lost lines: %1 stops of %2").arg(stops).arg(RecordLines));
+    if (restores != logged && restores != logged + 1)
+        return Fail(QStringLiteral("the record tells of %1 restores, %2 were done").arg(restores).arg(logged));
+    if (QueryCount("select count(*) from tb_DrawRecord") != QueryCount("select max(id) from tb_DrawRecord"))
+        return Fail("the record has gaps");
+    const int winners = QueryCount("select count(*) from tb_Name where PrizeID is not null");
+    const int expected = restores % 2 ? 0 : PerDraw; // A after an odd number of restores; B before the first
+    if (winners != expected)
+        return Fail(QStringLiteral("%1 winners after %2 restores (the data and the record disagree)")
+                        .arg(winners)
+                        .arg(restores));
+    std::printf("restores %d record %d\n", restores, QueryCount("select count(*) from tb_DrawRecord"));
+    return 0;
+}
+
 int Check(const QString &logPath)
 {
     if (QueryColumn("PRAGMA integrity_check") != QStringList{"ok"})
@@ -134,10 +193,13 @@ int Check(const QString &logPath)
     QFile log(logPath);
     if (!log.open(QIODevice::ReadOnly))
         return Fail("no log");
+    const QStringList lines = QString::fromUtf8(log.readAll()).split('\n');
+    if (lines.contains("restore"))
+        return CheckRestore(lines);
     QString lastWinners;
     int lastRound = 0;
     QString lastStore; // the last "storing" or "stored" line
-    for (const QString &line : QString::fromUtf8(log.readAll()).split('\n')) {
+    for (const QString &line : lines) {
         if (line.startsWith("winners "))
             lastWinners = line.mid(8);
         else if (line.startsWith("round "))
@@ -210,6 +272,10 @@ int main(int argc, char *argv[])
     const int fd = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (mode == "draw")
         return Draw(fd);
+    if (mode == "restore") {
+        Log(fd, "restore");
+        return Restore(fd);
+    }
     if (mode == "import")
         return Import(fd);
     if (mode == "generate")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real program on a virtual display, started over broken or hostile files: a database with the wrong
-# key, truncated or random; a read-only Data folder; a database locked by another process; cues and a
+# key, truncated or random; a read-only Data folder or program folder; a database locked by another process; cues and a
 # background picture missing, empty or not what their names say; a settings file of garbage, binary
 # data or a 10 MB line; a disk that fills while the program writes. In every case the program must start,
 # show a clear message where something could not be done, stay responsive, and leave the files it could
@@ -60,12 +60,14 @@ insert into tb_Name(Title) values ('甲'),('乙'),('丙'),('丁'),('戊'),('己'
 run_case() {
   local name="$1" expect="$2" prefix="${3:-}" launcher="${4:-}"
   local pid attempt
+  # Beside the folder, not in it: a folder that cannot be written takes no log either.
+  local log="$dir.log"
   for attempt in 1 2 3; do
-    (cd "$dir" && eval "$prefix exec $launcher ./luckydraw" >"$dir/program.log" 2>&1) &
+    (cd "$dir" && eval "$prefix exec $launcher ./luckydraw" >"$log" 2>&1) &
     pid=$!
     sleep 0.5
     # The virtual display now and then refuses a new client under load; that is not the program's fault.
-    grep -q 'no Qt platform plugin could be initialized' "$dir/program.log" 2>/dev/null || break
+    grep -q 'no Qt platform plugin could be initialized' "$log" 2>/dev/null || break
     wait "$pid" 2>/dev/null || true
   done
   for _ in $(seq 60); do titles | grep -q . && break; sleep 0.1; done
@@ -73,7 +75,7 @@ run_case() {
   local seen
   seen="$(titles | tr '\n' '|')"
   local ok=1
-  kill -0 "$pid" 2>/dev/null || { echo "FAIL $name: the program ended ($(grep -v multimedia "$dir/program.log" | tail -5))"; ok=0; }
+  kill -0 "$pid" 2>/dev/null || { echo "FAIL $name: the program ended ($(grep -v multimedia "$log" | tail -5))"; ok=0; }
   if [ "$ok" = 1 ] && [ -n "$expect" ] && ! titles | grep -qx "$expect"; then
     echo "FAIL $name: no message titled $expect (windows: $seen)"; ok=0
   fi
@@ -83,7 +85,7 @@ run_case() {
     xdotool key --clearmodifiers space 2>/dev/null; sleep 0.5
     for _ in 1 2 3; do xdotool key --clearmodifiers Return 2>/dev/null; sleep 0.2; done
     xdotool key --clearmodifiers Escape 2>/dev/null; sleep 0.5
-    kill -0 "$pid" 2>/dev/null || { echo "FAIL $name: ended after use ($(tail -3 "$dir/program.log"))"; ok=0; }
+    kill -0 "$pid" 2>/dev/null || { echo "FAIL $name: ended after use ($(tail -3 "$log"))"; ok=0; }
   fi
   kill -9 "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
@@ -139,6 +141,40 @@ else
   run_case "read-only Data folder" "错误" "" "$as_user"
 fi
 chmod u+w "$dir/Data"
+
+# A program folder that cannot be written at all (a read-only medium), with a database in it: the program
+# says so at start, before a name is drawn; a second start there ends and leaves the first running.
+fresh readonly_folder
+good_database "$dir/Data/Data.dll"
+# As the program leaves it after a first start elsewhere: nothing is left to add at start.
+printf "PRAGMA key = '%s';
+create index ix_Name_LowerTitle on tb_Name(lower(Title)); create index ix_Name_Title on tb_Name(Title);
+create index ix_Name_PrizeID on tb_Name(PrizeID); create table tb_Absent(NameID integer primary key, Time text);
+create table tb_DrawRecord(id integer primary key autoincrement, Time text, Kind text, PrizeTitle text, DrawNo integer, PoolSize integer, Names text);
+create trigger tr_Name_ForgetAbsent after delete on tb_Name begin delete from tb_Absent where NameID = old.id; end;\n" "$key" | sqlcipher -batch "$dir/Data/Data.dll" >/dev/null
+if [ "$(id -u)" = 0 ]; then chattr +i "$dir/Data/Data.dll" "$dir/Data" "$dir" 2>/dev/null || true; else chmod a-w "$dir/Data/Data.dll" "$dir/Data" "$dir"; fi
+if touch "$dir/Data/probe" 2>/dev/null; then
+  rm -f "$dir/Data/probe"
+  echo "skip read-only program folder: this file system cannot make a folder read-only for root"
+else
+  run_case "read-only program folder" "错误"
+  (cd "$dir" && exec ./luckydraw >"$work/first.log" 2>&1) &
+  first=$!
+  for _ in $(seq 60); do titles | grep -qx "错误" && break; sleep 0.1; done
+  (cd "$dir" && exec ./luckydraw >"$work/second.log" 2>&1) &
+  second=$!
+  ended=0
+  for _ in $(seq 100); do kill -0 "$second" 2>/dev/null || { ended=1; break; }; sleep 0.1; done
+  if [ "$ended" = 1 ] && kill -0 "$first" 2>/dev/null; then
+    echo "ok   second start in a read-only program folder ends"
+  else
+    echo "FAIL second start in a read-only program folder: it runs beside the first"; failures=$((failures + 1))
+  fi
+  kill -9 "$first" "$second" 2>/dev/null || true
+  wait "$first" "$second" 2>/dev/null || true
+fi
+chattr -i "$dir" "$dir/Data" "$dir/Data/Data.dll" 2>/dev/null || true
+chmod u+w "$dir" "$dir/Data" "$dir/Data/Data.dll"
 
 fresh disk_full
 good_database "$dir/Data/Data.dll"

@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -65,6 +68,32 @@ QString FolderProblem(const QByteArray &folderBytes)
 QString ProgramDirProblem()
 {
     return OverrideDir().isEmpty() ? FolderProblem(ExecutableDirBytes()) : QString();
+}
+
+QString WriteProblem()
+{
+    const QString data = ProgramDir() + QStringLiteral("Data");
+    const QString folder = QFileInfo(data).isDir() ? data : ProgramDir();
+    const auto problem = [](const QString &what) {
+        return QStringLiteral("程序文件夹不能写入，抽奖结果将无法保存：\r%1：%2\r"
+                              "请把整个程序文件夹复制到可以写入的地方（例如桌面）后再启动程序。")
+            .arg(what, QString::fromLocal8Bit(std::strerror(errno)));
+    };
+    // The permission bits do not tell (a read-only medium, an immutable folder, root): a file is made.
+    const QByteArray probe = QFile::encodeName(folder + QStringLiteral("/.luckydraw-write-test-%1").arg(::getpid()));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0)
+        return problem(QStringLiteral("无法在 %1 中建立文件").arg(folder));
+    ::close(fd);
+    ::unlink(probe.constData());
+    const QString db = ProgramDir() + QString::fromUtf8(DatabaseFile);
+    if (QFileInfo::exists(db)) {
+        const int dbFd = ::open(QFile::encodeName(db).constData(), O_RDWR);
+        if (dbFd < 0)
+            return problem(QStringLiteral("无法写入 %1").arg(db));
+        ::close(dbFd);
+    }
+    return QString();
 }
 
 QString NormalizeRelative(const QString &relativeName)

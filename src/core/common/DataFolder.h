@@ -27,6 +27,11 @@ QString ProgramDirProblem();
 // The same for any folder, as the file system's bytes.
 QString FolderProblem(const QByteArray &folderBytes);
 
+// Empty when the program can write where it keeps its data (Data/ and the database in it, or the
+// program folder while Data/ is not there yet); otherwise the message for the operator, told at start, before
+// the draw: in a read-only folder no winner could be saved.
+QString WriteProblem();
+
 // Maps a relative name written with '\' to the platform's separator.
 QString NormalizeRelative(const QString &relativeName);
 

@@ -28,12 +28,28 @@ QString RecordNames(const QStringList &names)
     return names.join(QStringLiteral("、"));
 }
 
+QString DrawRecordInsertSql(const QString &kind, const QString &prizeTitle, int drawNo, int poolSize,
+                            const QString &names)
+{
+    return SqlText({S(" insert into tb_DrawRecord(Time, Kind, PrizeTitle, DrawNo, PoolSize, Names) "),
+                    S(" values(") + QuotedStr(Now()) + ',' + QuotedStr(kind) + ',' + QuotedStr(prizeTitle) + ',' +
+                        NumberOrNull(drawNo) + ',' + NumberOrNull(poolSize) + ',' + QuotedStr(names) + ')'});
+}
+
 bool AppendDrawRecord(const QString &kind, const QString &prizeTitle, int drawNo, int poolSize, const QString &names)
 {
-    return ExecuteSQL(
-        SqlText({S(" insert into tb_DrawRecord(Time, Kind, PrizeTitle, DrawNo, PoolSize, Names) "),
-                 S(" values(") + QuotedStr(Now()) + ',' + QuotedStr(kind) + ',' + QuotedStr(prizeTitle) + ',' +
-                     NumberOrNull(drawNo) + ',' + NumberOrNull(poolSize) + ',' + QuotedStr(names) + ')'}));
+    return ExecuteSQL(DrawRecordInsertSql(kind, prizeTitle, drawNo, poolSize, names));
+}
+
+QString AppendDrawRecordQuietly(const QString &kind, const QString &prizeTitle, int drawNo, int poolSize,
+                                const QString &names)
+{
+    try {
+        QueryTable(DrawRecordInsertSql(kind, prizeTitle, drawNo, poolSize, names)); // raises instead of showing
+    } catch (const ESQLiteException &e) {
+        return e.Message();
+    }
+    return QString();
 }
 
 std::vector<TDrawRecordRow> QueryDrawRecord()
@@ -50,22 +66,6 @@ std::vector<TDrawRecordRow> QueryDrawRecord()
                         table->FieldAsString(6)});
     }
     return rows;
-}
-
-bool PutBackDrawRecord(const std::vector<TDrawRecordRow> &rows)
-{
-    return AllOrNothing([&rows] {
-        bool ok = ExecuteSQL(SqlText({S(" delete from tb_DrawRecord ")}));
-        const auto orNull = [](const QString &n) { return n.isEmpty() ? S("null") : n; };
-        for (auto it = rows.rbegin(); ok && it != rows.rend(); ++it) {
-            ok = ExecuteSQL(
-                SqlText({S(" insert into tb_DrawRecord(id, Time, Kind, PrizeTitle, DrawNo, PoolSize, Names) "),
-                         S(" values(") + QString::number(it->id) + ',' + QuotedStr(it->time) + ',' +
-                             QuotedStr(it->kind) + ',' + QuotedStr(it->prizeTitle) + ',' + orNull(it->drawNo) + ',' +
-                             orNull(it->poolSize) + ',' + QuotedStr(it->names) + ')'}));
-        }
-        return ok;
-    });
 }
 
 QSet<qint64> AbsentIds()

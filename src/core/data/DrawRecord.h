@@ -17,6 +17,7 @@ inline const QString ClearNames = QStringLiteral("清空全部名单");
 inline const QString ClearWinners = QStringLiteral("清空中奖记录");
 inline const QString ClearPrizes = QStringLiteral("清空全部奖项和中奖记录");
 inline const QString DeletePrize = QStringLiteral("删除奖项");
+inline const QString DeleteWinner = QStringLiteral("删除中奖者");
 inline const QString Void = QStringLiteral("作废");
 inline const QString RestoreAbsent = QStringLiteral("恢复缺席");
 inline const QString RestoreBackup = QStringLiteral("恢复备份");
@@ -40,12 +41,16 @@ struct TDrawRecordRow {
 // ExecuteSQL's result (false after its error text was shown).
 bool AppendDrawRecord(const QString &kind, const QString &prizeTitle = QString(), int drawNo = -1, int poolSize = -1,
                       const QString &names = QString());
+// The same without showing the engine's error: its text, or an empty text when the entry was written.
+QString AppendDrawRecordQuietly(const QString &kind, const QString &prizeTitle, int drawNo, int poolSize,
+                                const QString &names);
+// The statement AppendDrawRecord runs, for a database of another connection.
+QString DrawRecordInsertSql(const QString &kind, const QString &prizeTitle = QString(), int drawNo = -1,
+                            int poolSize = -1, const QString &names = QString());
 // The names of a stop or a voiding as the record keeps them.
 QString RecordNames(const QStringList &names);
 // Every entry, newest first. Raises like QueryTable.
 std::vector<TDrawRecordRow> QueryDrawRecord();
-// Stores entries again as they were (ids included), after the database's content was replaced.
-bool PutBackDrawRecord(const std::vector<TDrawRecordRow> &rows);
 
 // The ids of the participants marked absent; none when the table is empty or cannot be read (a database
 // of an older program on a read-only medium).

@@ -65,6 +65,18 @@ bool DeleteName(qint64 id)
     return ExecuteSQL(SqlText({S(" delete from tb_Name "), S(" where id =") + N(id)}));
 }
 
+std::optional<QString> HeldPrizeTitle(qint64 id)
+{
+    // The empty text in PrizeID is no prize, as the pool reads it.
+    const auto table =
+        QueryTable(SqlText({S(" select ifnull(p.Title, '') as PrizeTitle "), S(" from tb_Name n "),
+                            S(" left join tb_Prize p on n.PrizeID = p.id "),
+                            S(" where n.id = ") + N(id) + S(" and n.PrizeID is not null and n.PrizeID <> '' ")}));
+    if (table->Eof())
+        return std::nullopt;
+    return table->FieldAsString(0);
+}
+
 bool DeleteAllNames()
 {
     return ExecuteSQL(SqlText({S(" delete from tb_Name ")}));

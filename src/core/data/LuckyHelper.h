@@ -23,6 +23,9 @@ bool UpdateName(qint64 id, const QString &title);
 // programs too): ids are given out again, and a newcomer must not inherit it.
 bool DeleteName(qint64 id);
 bool DeleteAllNames();
+// The title of the prize a participant holds (empty for a prize that is gone), or nothing when the
+// participant holds none or is not there. Raises like QueryTable.
+std::optional<QString> HeldPrizeTitle(qint64 id);
 bool ClearAllWinners();
 
 // The condition a winner's row meets, for a statement over tb_Name (with the table's alias and a dot, or

@@ -81,6 +81,12 @@ TConnection &Acquire(const QString &fullPath)
     if (c && c->db)
         return *c;
     sqlite3 *db = OpenKeyed(fullPath);
+    // Whatever file this is now (another copy swapped in, an old database), the record of the evening has
+    // a table to go into; one that cannot be made (a read-only file) is no reason not to use the file.
+    try {
+        MakeOwnTables(db);
+    } catch (const ESQLiteException &) {
+    }
     if (!c) {
         c = &Connections().emplace_back();
         c->path = fullPath;
@@ -185,13 +191,13 @@ QString FloatText(double d)
 
 // --- Engine access --------------------------------------------------------------------------------
 
-sqlite3 *OpenKeyed(const QString &fullPath)
+sqlite3 *OpenKeyed(const QString &fullPath, bool readOnly)
 {
     sqlite3 *db = nullptr;
     // One thread uses the connection, so the engine's per-call locking is left out: a query reading a
     // hundred thousand rows makes millions of calls.
-    const int rc = sqlite3_open_v2(fullPath.toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int mode = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(fullPath.toUtf8().constData(), &db, mode | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("unknown error");
         sqlite3_close(db);
@@ -209,6 +215,15 @@ sqlite3 *OpenKeyed(const QString &fullPath)
     // for it instead of failing at once.
     sqlite3_busy_timeout(db, BusyTimeoutMs());
     return db;
+}
+
+void AttachKeyed(sqlite3 *db, const QString &fullPath, const QString &schema)
+{
+    // Without a KEY of its own an attached file would not take the key given by sqlite3_key.
+    const QString sql = QStringLiteral("attach database %1 as %2 key %3")
+                            .arg(QuotedStr(fullPath), schema, QuotedStr(QString::fromLatin1(DatabaseKey)));
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        RaiseEngineError(db, QStringLiteral("Cannot attach database"), QStringLiteral("attach database ") + fullPath);
 }
 
 sqlite3 *KeptConnection(const QString &fullPath)
@@ -715,8 +730,10 @@ QString CopyErrorText(int code, const QString &message)
     return SQLiteErrorText(QStringLiteral("Cannot copy database"), code, QString(), message);
 }
 
-// One whole online backup of `from` into `to`: consistent even while other connections use the file.
-// A lock held by another process is waited for, as long as the connection's busy wait would.
+} // namespace
+
+// Consistent even while other connections use the file. A lock held by another process is waited for, as
+// long as the connection's busy wait would.
 QString RunBackup(sqlite3 *to, sqlite3 *from)
 {
     sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
@@ -736,8 +753,6 @@ QString RunBackup(sqlite3 *to, sqlite3 *from)
                                                              : QString::fromUtf8(sqlite3_errstr(rc));
     return CopyErrorText(rc, message);
 }
-
-} // namespace
 
 QString CopyDatabaseTo(const QString &destPath, const QString &dbFile)
 {
@@ -773,7 +788,7 @@ QString CopyDatabaseFrom(const QString &srcPath, const QString &dbFile)
         TConnection &c = Acquire(fullPath);
         if (c.batchDepth > 0)
             return QStringLiteral("正在导入名单或生成号码，请等它结束后再恢复备份。");
-        src = OpenKeyed(srcPath);
+        src = OpenKeyed(srcPath, true);
         // A file the key does not open, or no database at all, is found before anything is replaced.
         if (sqlite3_exec(src, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
             RaiseEngineError(src, QStringLiteral("Cannot copy database"),

@@ -175,6 +175,29 @@ QString EnsureIndexes(const QString &fullPath)
     return QString();
 }
 
+void MakeOwnTables(sqlite3 *db)
+{
+    // Read first: a file that has them all is not written to at all, and an empty file (no database yet)
+    // or a database of something else is not made into one of ours.
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "select total(lower(name) = 'tb_name'),"
+                           " total(lower(name) in ('tb_absent', 'tb_drawrecord'))"
+                           " from sqlite_master where type = 'table'",
+                           -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        RaiseEngineError(db, QStringLiteral("Could not prepare SQL statement"), QString());
+    }
+    const bool step = sqlite3_step(stmt) == SQLITE_ROW;
+    const bool ours = step && sqlite3_column_int(stmt, 0) > 0;
+    const bool complete = step && sqlite3_column_int(stmt, 1) == 2;
+    sqlite3_finalize(stmt);
+    if (!step)
+        RaiseEngineError(db, QStringLiteral("Could not retrieve data"), QString());
+    if (ours && !complete)
+        Exec(db, OwnTablesSql);
+}
+
 bool EnsureOwnTables(const QString &fullPath)
 {
     // Not a reason to refuse the database (a read-only copy made by an older program): the functions that

@@ -218,14 +218,29 @@ bool TDrawSession::RecordWinners(const std::vector<qint64> &ids, const QStringLi
             return refuse(Deleted);
         }
     }
-    // The record of the evening in the same transaction: a stop it does not tell of is not a stop.
-    if (!AppendDrawRecord(RecordKind::Draw, FTitle, FCurTimes, static_cast<int>(FNameList_All.size()),
-                          RecordNames(names))) {
-        batch.Rollback();
-        return refuse(notSaved);
+    // The record of the evening in the same transaction. It is a witness, not a gate: the hall has seen the
+    // names, so a line that cannot be written (an old file, a table another program broke) does not undo
+    // them; the operator hears of it once.
+    const QString recordProblem = AppendDrawRecordQuietly(RecordKind::Draw, FTitle, FCurTimes,
+                                                          static_cast<int>(FNameList_All.size()), RecordNames(names));
+    if (!recordProblem.isEmpty()) {
+        // A full disk can make the engine drop the whole transaction, winners included.
+        const auto held =
+            QueryTable(SqlText({S(" select count(*) "), S(" from tb_Name "),
+                                S(" where PrizeID = ") + FPrizeID + S(" and id in (") + IdList(ids) + ')'}));
+        if (held->FieldAsInteger(0) != static_cast<qint64>(ids.size())) {
+            batch.Rollback();
+            return refuse(notSaved);
+        }
     }
     if (!batch.Commit())
         return refuse(notSaved);
+    if (recordProblem.isEmpty()) {
+        FRecordFailureTold = false;
+    } else if (!std::exchange(FRecordFailureTold, true) && why) {
+        *why =
+            S("本轮的中奖名单已保存，但没能写入抽奖记录：\r") + recordProblem + S("\r抽奖记录仍然写不进时不再提示。");
+    }
     return true;
 }
 

@@ -56,8 +56,9 @@ public:
     bool Tick(const TLive &live = {});
     // The stop: the people of the last tick become winners of the planned prize, all of them or none,
     // by their ids. Nothing is recorded when the prize is gone or has fewer places left than the plan
-    // counted, or when a participant is gone, or when the record of the evening cannot take the stop: false,
-    // and `why` says it for the operator. The names are gone afterwards either way.
+    // counted, or when a participant is gone: false, and `why` says it for the operator. The record of the
+    // evening is a witness, not a gate: when its line cannot be written the winners are kept all the same
+    // (true), and `why` says so the first time. The names are gone afterwards either way.
     bool RecordStop(QString *why = nullptr);
     // One participant, by id, as a winner of the planned prize (ExecuteSQL's result).
     bool RecordWinner(qint64 nameId);
@@ -112,6 +113,7 @@ private:
     std::optional<TDataStamp> FPoolStamp;
     bool FPoolNotAllowRepeat = true;
     bool FRolling = false;
+    bool FRecordFailureTold = false; // the operator knows the record's lines are not being written
     TRandom FRandom;
     bool FNotAllowRepeat = true;
 };

@@ -97,6 +97,11 @@ void TfrmBackup::btnRestoreClick()
         return;
     }
     const QString time = FVST->GetCell(ColTime, row);
+    // A copy that cannot be read is never offered for the confirmation: it would leave no tables at all.
+    if (const QString problem = BackupProblem(FVST->GetCell(ColPath, row)); !problem.isEmpty()) {
+        ShowError(QStringLiteral("%1 的备份无法读取，不能恢复：\r%2").arg(time, problem));
+        return;
+    }
     if (!ShowConfirm(QStringLiteral("将用 %1 的备份（参选人 %2 个，奖项 %3 个，中奖者 %4 个）替换现在的全部名单、"
                                     "奖项和中奖记录；现在的数据会先备份。是否确定恢复？")
                          .arg(time, FVST->GetCell(ColNames, row), FVST->GetCell(ColPrizes, row),

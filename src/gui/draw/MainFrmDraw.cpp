@@ -57,9 +57,11 @@ void TFrmMain::StopTransition()
     PlayStopCue();
     tmrPreview->stop();
     const QStringList winners = FSession->NameListPreview();
-    if (QString why; !FSession->RecordStop(&why))
-        ShowError(why);
-    else if (FNamesShown < winners.size())
+    QString why;
+    const bool recorded = FSession->RecordStop(&why);
+    if (!why.isEmpty())
+        ShowError(why); // refused, or kept without its line in the record (said once)
+    if (recorded && FNamesShown < winners.size())
         StartWinnersPages(winners);
     PrepareNextPrizeOrOffer();
 }

@@ -249,8 +249,20 @@ void TfrmName::btnDeleteClick()
     if (!ShowConfirm(QStringLiteral("删除后不能恢复，是否确定删除：") + text + QStringLiteral(" ？")))
         return;
     // A row added with "新增" and never saved has no id: there is nothing to delete, the reload drops it.
-    if (!id.isEmpty())
-        DeleteName(id.toLongLong());
+    if (!id.isEmpty()) {
+        const qint64 nameId = id.toLongLong();
+        if (const std::optional<QString> prize = HeldPrizeTitle(nameId)) {
+            // A winner leaves the record and the winners: copied first, like a clearing, and the record
+            // says so with the deletion or neither happens.
+            if (!BackedUpBeforeClearing())
+                return;
+            if (BothOrNeither([nameId] { return DeleteName(nameId); },
+                              [&] { return AppendDrawRecord(RecordKind::DeleteWinner, *prize, -1, -1, text); }))
+                Q_EMIT winnersChanged();
+        } else {
+            DeleteName(nameId);
+        }
+    }
     ShowNameList(false);
 }
 

@@ -36,7 +36,8 @@ TSeamState &Seam()
     return state;
 }
 
-QMessageBox::StandardButton Box(DialogSeam::TKind kind, const QString &caption, const QString &text)
+QMessageBox::StandardButton Box(DialogSeam::TKind kind, const QString &caption, const QString &text,
+                                bool defaultNo = false)
 {
     if (Seam().capturing) {
         Seam().shown.push_back({kind, caption, text});
@@ -70,7 +71,7 @@ QMessageBox::StandardButton Box(DialogSeam::TKind kind, const QString &caption, 
     shownText.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n');
     QMessageBox box(icon, caption, shownText, buttons, QApplication::activeWindow());
     if (kind == DialogSeam::TKind::Confirm)
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -94,6 +95,11 @@ void ShowError(const QString &text)
 bool ShowConfirm(const QString &text)
 {
     return Box(DialogSeam::TKind::Confirm, QStringLiteral("确认"), text) == QMessageBox::Yes;
+}
+
+bool ShowConfirmDefaultNo(const QString &text)
+{
+    return Box(DialogSeam::TKind::Confirm, QStringLiteral("确认"), text, true) == QMessageBox::Yes;
 }
 
 QString AskSaveFileName(const QString &filter, const QString &defaultSuffix, const QString &proposedName)
@@ -173,8 +179,8 @@ bool BackedUpBeforeClearing()
     const QString problem = BackupDatabase();
     if (problem.isEmpty())
         return true;
-    ShowError(problem + QStringLiteral("\r没有备份就不清空，数据没有改变。"));
-    return false;
+    // A full disk need not stop the evening: the operator decides, and Enter keeps the data.
+    return ShowConfirmDefaultNo(QStringLiteral("备份失败：%1，仍要继续吗？").arg(problem));
 }
 
 void RunGuarded(const std::function<void()> &work)

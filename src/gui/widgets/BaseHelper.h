@@ -14,6 +14,8 @@ void ShowMessage(const QString &text); // plain box: the text and an OK button
 void ShowInfo(const QString &text);    // "完成"
 void ShowError(const QString &text);   // "错误"
 bool ShowConfirm(const QString &text); // "确认": true exactly for Yes
+// The same, with No as the button Enter presses: for going on after something failed.
+bool ShowConfirmDefaultNo(const QString &text);
 
 // Writes <desktop>/澜岳抽奖软件 V2018.desktop for the running executable, replacing an older one.
 // Without a desktop folder, or when writing fails, nothing happens.
@@ -36,8 +38,8 @@ bool AskText(const QString &title, const QString &prompt, QString &text);
 // of any when empty) is refused: the error box says why and this answers true.
 bool RefusedWhileRolling(const QString &prizeId = QString());
 
-// Before a clearing: copies the database into Data/备份/. When the copy fails, the error box says so and
-// this answers false, and the clearing must not go on.
+// Before a clearing: copies the database into Data/备份/. When the copy fails, the operator is asked
+// whether to go on without it (No unless Yes is chosen); false means the clearing must not go on.
 bool BackedUpBeforeClearing();
 
 // Runs an event handler's work; an exception ends it and is shown in the error box.

@@ -31,7 +31,7 @@ TRunningCopy::TClaim TRunningCopy::Claim()
 {
     const QString data = QDir(FProgramDir).filePath(QStringLiteral("Data"));
     if (!QDir().mkpath(data))
-        return TClaim::Unguarded;
+        return ClaimWithoutLock();
     FLock = std::make_unique<QLockFile>(QDir(data).filePath(QStringLiteral("luckydraw.lock")));
     // Stale only when its process is gone: a copy that runs for days still holds it.
     FLock->setStaleLockTime(0);
@@ -41,7 +41,20 @@ TRunningCopy::TClaim TRunningCopy::Claim()
     }
     const QLockFile::LockError error = FLock->error();
     FLock.reset();
-    return error == QLockFile::LockFailedError ? TClaim::Second : TClaim::Unguarded;
+    return error == QLockFile::LockFailedError ? TClaim::Second : ClaimWithoutLock();
+}
+
+TRunningCopy::TClaim TRunningCopy::ClaimWithoutLock()
+{
+    // No lock file here (a read-only folder): the socket alone tells. A copy that answers runs already;
+    // otherwise this one listens, so that a later start finds it. Two starts at the same instant may both
+    // run: nothing better can be done without a file.
+    QLocalSocket socket;
+    socket.connectToServer(ServerName(FProgramDir));
+    if (socket.waitForConnected(500))
+        return TClaim::Second;
+    Listen();
+    return TClaim::Unguarded;
 }
 
 void TRunningCopy::Listen()

@@ -22,7 +22,8 @@ public:
     enum class TClaim {
         First,    // this is the running copy now
         Second,   // another copy runs for this folder
-        Unguarded // the lock cannot be made here (a read-only folder, say): the program runs unguarded
+        Unguarded // the lock cannot be made here (a read-only folder, say) and no copy answers: the program
+                  // runs and listens, without the lock
     };
     TClaim Claim();
 
@@ -38,6 +39,7 @@ Q_SIGNALS:
 
 private:
     void Listen();
+    TClaim ClaimWithoutLock();
 
     QString FProgramDir;
     std::unique_ptr<QLockFile> FLock;

@@ -14,7 +14,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
 #include <sqlcipher/sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -167,6 +171,26 @@ TEST_F(BackupTest, ARestoreThatCannotBeDoneChangesNothing)
     Exec("delete from tb_Name where Title = '甲'");
     const QStringList before = Rows();
 
+    // A copy in the folder made by hand: its bytes, or a database made with a key and statements.
+    int made = 0;
+    const auto copyOf = [&](const QByteArray &bytes, const char *key = nullptr, const char *sql = nullptr) {
+        const QString path =
+            BackupDir() + QStringLiteral("Data_2001-01-%1_000000-000.dll").arg(++made + 2, 2, 10, QChar('0'));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        if (sql) {
+            sqlite3 *db = RawOpen(path, key);
+            EXPECT_EQ(RawExec(db, sql), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        EXPECT_FALSE(BackupProblem(path).isEmpty()) << path.toStdString();
+        return RestoreBackup(path);
+    };
+    const char *tables = "create table tb_Name(id integer primary key, Title text, PicName text, PrizeID integer);"
+                         "create table tb_Prize(id integer primary key, Title text, AllNum integer, PerNum integer,"
+                         " PrizeTitle text, PicName text, Sort integer);";
     struct Case {
         const char *what;
         std::function<QString()> restore;
@@ -181,6 +205,11 @@ TEST_F(BackupTest, ARestoreThatCannotBeDoneChangesNothing)
              f.close();
              return RestoreBackup(bad);
          }},
+        {"an empty file", [&] { return copyOf({}); }},
+        {"a database with the program's key that holds something else",
+         [&] { return copyOf({}, "Rm4$wqe", "create table t(x); insert into t values (1);"); }},
+        {"the program's tables without the view", [&] { return copyOf({}, "Rm4$wqe", tables); }},
+        {"the program's tables under another key", [&] { return copyOf({}, "other", tables); }},
         {"a missing file", [&] { return RestoreBackup(BackupDir() + "Data_2001-01-02_000000-000.dll"); }},
         {"an import still running",
          [&] {
@@ -192,10 +221,84 @@ TEST_F(BackupTest, ARestoreThatCannotBeDoneChangesNothing)
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(c.restore().isEmpty());
         EXPECT_EQ(Rows(), before);
+        EXPECT_EQ(Column("select count(*) from vb_Prize_HadNum"), QStringList{"1"}); // the tables are all there
     }
-    // The copy that is no database is listed without counts.
-    bool unreadableListed = false;
-    for (const TBackupInfo &b : ListBackups())
-        unreadableListed |= b.names == -1 && b.path.endsWith("Data_2001-01-01_000000-000.dll");
-    EXPECT_TRUE(unreadableListed);
+    // The copies that cannot be read are listed without counts, with the reason.
+    int unreadable = 0;
+    for (const TBackupInfo &b : ListBackups()) {
+        if (b.path.contains("Data_2001-"))
+            unreadable += b.names == -1 && !b.problem.isEmpty();
+    }
+    EXPECT_EQ(unreadable, made + 1);
+    EXPECT_EQ(BackupProblem(good), QString());
+}
+
+// A restore is one step: what the database is to become (the copy's data and the whole record of the
+// evening with the restore's own line) is put together aside and then replaces the content at once. The
+// copy taken before it gives back what that copy holds, and nothing is left beside the copies.
+TEST_F(BackupTest, ARestoreKeepsTheWholeRecordAndTheCopyBeforeItUndoesIt)
+{
+    Exec("create table if not exists tb_Absent(NameID integer primary key, Time text)");
+    Exec("insert into tb_Absent(NameID, Time) values (1, '')");
+    ASSERT_TRUE(AppendDrawRecord(RecordKind::Draw, QString::fromUtf8("一等奖"), 1, 3, QString::fromUtf8("乙")));
+    const QStringList first = Rows();
+    QString path;
+    ASSERT_EQ(BackupDatabase(&path), QString());
+    ASSERT_TRUE(DeleteAllNames());
+    ASSERT_TRUE(AppendDrawRecord(RecordKind::ClearNames));
+    Exec("delete from tb_Absent");
+
+    ASSERT_EQ(RestoreBackup(path), QString());
+    EXPECT_EQ(Rows(), first);
+    EXPECT_EQ(Column("select NameID from tb_Absent"), QStringList{"1"});
+    // The copy taken before the restore, newest: the list cleared. Put back, it gives that state again.
+    ASSERT_EQ(ListBackups().size(), size_t(2));
+    EXPECT_EQ(ListBackups()[0].names, 0);
+    ASSERT_EQ(RestoreBackup(ListBackups()[0].path), QString());
+    EXPECT_EQ(Rows(), QStringList());
+    EXPECT_EQ(Column("select count(*) from tb_Absent"), QStringList{"0"});
+    // And the copy before that one brings the first state back once more.
+    ASSERT_EQ(RestoreBackup(ListBackups()[0].path), QString());
+    EXPECT_EQ(Rows(), first);
+
+    EXPECT_EQ(Column("select Kind from tb_DrawRecord order by id"),
+              (QStringList{"抽奖", "清空全部名单", "恢复备份", "恢复备份", "恢复备份"}));
+    for (const QString &name : BackupFiles())
+        EXPECT_TRUE(BackupTime(name).isValid()) << name.toStdString(); // no side file left
+    EXPECT_EQ(IntegrityOf(DbPath()), "ok");
+    EXPECT_TRUE(FShownErrors.isEmpty()) << FShownErrors.join('\n').toStdString();
+}
+
+// A disk that fills while a copy is written (the process may write only so much): the copy fails, says
+// so, and leaves nothing in the folder, neither the copy nor a journal beside it; a restore that cannot
+// copy the state before it changes nothing.
+TEST_F(BackupTest, AFailedCopyLeavesNothingBehind)
+{
+    QString good;
+    ASSERT_EQ(BackupDatabase(&good), QString());
+    Exec("insert into tb_Name(Title) with recursive c(x) as (select 1 union all select x + 1 from c where x < 4000)"
+         " select '参选人' || x || '" +
+         QString(40, QChar(0x4E00)) + "' from c");
+    const QStringList before = Rows();
+    CloseDatabases();
+    int result[2];
+    ASSERT_EQ(::pipe(result), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        SetSqlErrorDisplay([](const QString &) {});
+        const char failed[2] = {char(!BackupDatabase().isEmpty()), char(!RestoreBackup(good).isEmpty())};
+        (void)!::write(result[1], failed, sizeof failed);
+        ::_exit(0);
+    }
+    char failed[2] = {0, 0};
+    ASSERT_EQ(::read(result[0], failed, sizeof failed), static_cast<ssize_t>(sizeof failed));
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(failed[0]);
+    EXPECT_TRUE(failed[1]);
+    EXPECT_EQ(BackupFiles(), QStringList{QFileInfo(good).fileName()});
+    EXPECT_EQ(Rows(), before);
 }

@@ -68,8 +68,9 @@ TEST_F(EveningRecord, EveryStopIsRecordedWithItsPoolSize)
     EXPECT_TRUE(QDateTime::fromString(record[0].time, "yyyy-MM-dd HH:mm:ss").isValid());
 }
 
-// The record is part of the stop: when it cannot be written, no winner of the stop is recorded either.
-TEST_F(EveningRecord, ARecordThatCannotBeWrittenFailsTheStop)
+// The record is a witness, not a gate: when its line cannot be written, the winners the hall has seen are
+// kept all the same, and the operator is told once, not at every stop.
+TEST_F(EveningRecord, ARecordThatCannotBeWrittenKeepsTheWinnersAndIsToldOnce)
 {
     sqlite3 *other = RawOpen(DbPath());
     ASSERT_EQ(RawExec(other, "create trigger no_record before insert on tb_DrawRecord "
@@ -77,15 +78,28 @@ TEST_F(EveningRecord, ARecordThatCannotBeWrittenFailsTheStop)
               SQLITE_OK);
     sqlite3_close(other);
 
-    Stop(false);
-    EXPECT_FALSE(FWhy.isEmpty());
-    EXPECT_EQ(Column("select count(*) from tb_Name where PrizeID is not null"), QStringList{"0"});
+    const QStringList first = Stop(true);
+    EXPECT_TRUE(FWhy.contains("record refused")) << FWhy.toStdString();
+    FWhy.clear();
+    const QStringList second = Stop(true);
+    EXPECT_EQ(FWhy, QString()); // said once
+    EXPECT_EQ(Column("select count(*) from tb_Name where PrizeID = 1"), QStringList{"3"});
     EXPECT_EQ(Column("select count(*) from tb_DrawRecord"), QStringList{"0"});
-    EXPECT_TRUE(FShownErrors.join('\n').contains("record refused"));
-    // The same prize and draw are planned again.
-    ASSERT_TRUE(FSession.PrepareNextPrize());
-    EXPECT_EQ(FSession.StatusText(),
-              QString::fromUtf8("准备抽取 一等奖，本轮抽取 2 名（第1轮 / 总2轮，已抽0名 / 共 3名）"));
+    EXPECT_TRUE(FShownErrors.isEmpty()) << FShownErrors.join('\n').toStdString();
+}
+
+// The record's table is made whenever the connection opens a file: a database without it (an old file,
+// or another copy put in place while the program runs) still records its stops.
+TEST_F(EveningRecord, AFileWithoutTheRecordsTableGetsItWhenOpened)
+{
+    sqlite3 *other = RawOpen(DbPath());
+    ASSERT_EQ(RawExec(other, "drop table tb_DrawRecord; drop table tb_Absent;"), SQLITE_OK);
+    sqlite3_close(other);
+
+    const QStringList shown = Stop(true);
+    EXPECT_EQ(FWhy, QString());
+    EXPECT_EQ(Column("select Names from tb_DrawRecord"), QStringList{RecordNames(shown)});
+    EXPECT_TRUE(FShownErrors.isEmpty()) << FShownErrors.join('\n').toStdString();
 }
 
 // A clearing and its line in the record stand or fall together: with the record refused, the restart

@@ -307,6 +307,32 @@ private Q_SLOTS:
         QVERIFY(ShownOf(DialogSeam::TKind::Confirm).size() <= 1); // only the offer after this last stop
     }
 
+    // An empty file among the copies is listed as "无法读取" and refused with its reason: the restore never
+    // leaves a database without the program's tables, and the draw goes on.
+    void aCopyThatCannotBeReadIsRefused()
+    {
+        QVERIFY(InsertPrize("一等奖", 2, 1, "", "", 1));
+        QVERIFY(InsertName("甲"));
+        QVERIFY(QDir().mkpath(FDir->filePath("Data/备份")));
+        QFile empty(FDir->filePath("Data/备份/Data_2001-01-01_000000-000.dll"));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        FBackup->show();
+        QCOMPARE(FBackup->FVST->GetRowCount(), 1);
+        QCOMPARE(FBackup->FVST->VisibleCells(0).mid(1), (QStringList{"无法读取", "无法读取", "无法读取"}));
+        DialogSeam::SetNextAnswer(true);
+        Click(*FBackup, "btnRestore");
+        QCOMPARE(ShownOf(DialogSeam::TKind::Confirm), QStringList());
+        const QStringList errors = ShownOf(DialogSeam::TKind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains("无法读取"), qPrintable(errors[0]));
+        QCOMPARE(StoredTitles(), QStringList{"甲"});
+        QCOMPARE(QueryColumn("select HadNum from vb_Prize_HadNum"), QStringList{"0"});
+        Space(); // plans the prize
+        QCOMPARE(Draw(), QStringList{"甲"});
+        QCOMPARE(QueryColumn("select count(*) from tb_Name where PrizeID = 1"), QStringList{"1"});
+    }
+
 private:
     static QStringList Sorted(QStringList l)
     {

@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QtTest>
@@ -217,6 +218,61 @@ private Q_SLOTS:
 
         Find<QPushButton>(*FFrm, "btnDelete")->click(); // nothing focused after the reload: nothing asked
         QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm).size(), 1);
+    }
+
+    // A winner deleted from the list leaves the winners: the database is copied first, like before a
+    // clearing, and the record of the evening says who left which prize. A participant without a prize
+    // is deleted as before.
+    void deletingAWinnerIsCopiedFirstAndRecorded()
+    {
+        QVERIFY(InsertPrize("一等奖", 2, 1, "", "", 1));
+        AddNames({"甲", "乙"});
+        QVERIFY(ExecuteSQL("update tb_Name set PrizeID = 1 where Title = '甲'"));
+        QSignalSpy changed(FFrm.get(), &TfrmName::winnersChanged);
+        FFrm->ShowNameList(false);
+        const QDir backups(FDir->filePath("Data/备份"));
+        struct Case {
+            const char *name;
+            qsizetype copies;
+            QStringList record;
+        };
+        const Case cases[] = {
+            {"乙", 0, {}},
+            {"甲", 1, {"删除中奖者:一等奖:甲"}},
+        };
+        for (const Case &c : cases) {
+            FFrm->FVST->SelectNodeByIndex(FFrm->FVST->GetNodeIndexByText(2, c.name, true), true);
+            DialogSeam::SetNextAnswer(true);
+            Find<QPushButton>(*FFrm, "btnDelete")->click();
+            QCOMPARE(QueryColumn(QString("select count(*) from tb_Name where Title = '%1'").arg(c.name)),
+                     QStringList({"0"}));
+            QCOMPARE(backups.entryList(QDir::Files).size(), c.copies);
+            QCOMPARE(QueryColumn("select Kind || ':' || PrizeTitle || ':' || Names from tb_DrawRecord"), c.record);
+        }
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(FSqlErrors.isEmpty());
+    }
+
+    // A copy that cannot be made (here a file stands where the copies' folder belongs) does not stop the
+    // evening by itself: the operator is asked, and No keeps everything as it was.
+    void aFailedCopyAsksWhetherToGoOn()
+    {
+        AddNames({"甲", "乙"});
+        QFile blocker(FDir->filePath("Data/备份"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        FFrm->ShowNameList(false);
+        for (const bool goOn : {false, true}) {
+            DialogSeam::ClearShown();
+            DialogSeam::SetNextAnswer(true); // the clearing's own question
+            DialogSeam::SetNextAnswer(goOn); // and going on without a copy
+            Find<QPushButton>(*FFrm, "btnClean")->click();
+            const QStringList asked = DialogSeam::ShownTexts(DialogSeam::TKind::Confirm);
+            QCOMPARE(asked.size(), 2);
+            QVERIFY2(asked[1].startsWith("备份失败：") && asked[1].endsWith("，仍要继续吗？"), qPrintable(asked[1]));
+            QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
+            QCOMPARE(QueryColumn("select count(*) from tb_Name"), QStringList({goOn ? "0" : "2"}));
+        }
     }
 
     void clearingReturnsToTheFullList()

@@ -62,6 +62,27 @@ private Q_SLOTS:
         QCOMPARE(copy.Claim(), TRunningCopy::TClaim::First);
     }
 
+    // Where no lock file can be made (here a file named Data stands in for a read-only folder), the first
+    // start still listens, and a second start finds it and asks it forward instead of running beside it.
+    void withoutALockFileTheSecondStartStillFindsTheFirst()
+    {
+        QTemporaryDir folder;
+        QFile blocker(folder.filePath("Data"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        TRunningCopy first(folder.path());
+        QCOMPARE(first.Claim(), TRunningCopy::TClaim::Unguarded);
+        QSignalSpy forward(&first, &TRunningCopy::comeForwardRequested);
+
+        TRunningCopy second(folder.path());
+        QCOMPARE(second.Claim(), TRunningCopy::TClaim::Second);
+        std::atomic<int> answered = -1;
+        std::thread ask([&] { answered = second.AskToComeForward(5000) ? 1 : 0; });
+        QTRY_COMPARE(forward.count(), 1);
+        QTRY_COMPARE(answered.load(), 1);
+        ask.join();
+    }
+
     void nobodyAnswersWhenNoCopyRuns()
     {
         QTemporaryDir folder;
