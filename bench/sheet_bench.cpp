@@ -1,9 +1,13 @@
 // Lists from files, measured on a real enciphered database:
-//  1. reading a workbook of 100,000 rows (number, name, department) with the reader alone;
-//  2. "从文件导入…" in the real import window end to end: reading, the column chooser answered at once
-//     (name with the department in brackets), the import of 100,000 lines into an empty list and the
-//     participant list's reload;
-//  3. for scale, a CSV of the same rows read alone, and the 100,000-row workbook export.
+//  1. hostile files made here (a small workbook whose sheet unpacks to 500 MiB of empty cells, one with
+//     500 MiB of empty shared strings, a 250 MiB text file of TABs): the time until the import has its
+//     message or its rows, and the peak memory, each read in a process of its own (needs <= 5 s, < 500 MB);
+//  2. a workbook of 100,000 rows x 10 columns: the reader alone, and "从文件导入…" in the real import
+//     window until the column chooser is up, with the longest stretch in which the window processed no
+//     messages (needs <= 100 ms); then the chooser answered (name with the department in brackets), the
+//     import into an empty list and the participant list's reload;
+//  3. for scale, a CSV of the same rows read alone, and the workbook export.
+// A budget missed makes the benchmark end with a non-zero status.
 
 #include "BenchSupport.h"
 #include "QueryHelpers.h"
@@ -16,53 +20,179 @@
 #include "gui/people/NameImportFrm.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <cstring>
+
+extern char **environ;
 
 namespace {
 
 const QStringList Departments = {"研发部", "市场部", "销售部", "财务部", "人事部", "行政部", "法务部", "采购部"};
 
-QList<QStringList> Rows(int count)
+QList<QStringList> Rows(int count, int columns)
 {
     QList<QStringList> rows;
     rows.reserve(count);
-    for (int i = 0; i < count; ++i)
-        rows << QStringList{QString::number(i + 1), QStringLiteral("参选人%1").arg(i, 6, 10, QChar('0')),
-                            Departments[i % Departments.size()]};
+    for (int i = 0; i < count; ++i) {
+        QStringList row{QString::number(i + 1), QStringLiteral("参选人%1").arg(i, 6, 10, QChar('0')),
+                        Departments[i % Departments.size()]};
+        for (int c = 3; c < columns; ++c)
+            row << QStringLiteral("%1-%2").arg(i).arg(c);
+        rows << row;
+    }
     return rows;
+}
+
+// The hostile workbooks, streamed into their zips by Python's zipfile (the tests' fixtures come from
+// Python too).
+const char *MakeHostile = R"(
+import sys, zipfile
+kind, path = sys.argv[1], sys.argv[2]
+rels = '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>'
+wbrels = '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="x/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="x/sharedStrings" Target="sharedStrings.xml"/></Relationships>'
+wb = '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="s" sheetId="1" r:id="rId1"/></sheets></workbook>'
+ns = b'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+size = 500 << 20
+with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+    z.writestr("_rels/.rels", rels)
+    z.writestr("xl/workbook.xml", wb)
+    z.writestr("xl/_rels/workbook.xml.rels", wbrels)
+    with z.open("xl/worksheets/sheet1.xml", "w", force_zip64=True) as f:
+        f.write(b'<worksheet ' + ns + b'><sheetData><row r="1"><c r="A1" t="s"><v>0</v></c></row><row r="2">')
+        if kind == "cells":
+            chunk = b"<c/>" * (1 << 18)
+            for _ in range(size // len(chunk)):
+                f.write(chunk)
+        f.write(b'</row></sheetData></worksheet>')
+    with z.open("xl/sharedStrings.xml", "w", force_zip64=True) as f:
+        f.write(b'<sst ' + ns + b'><si><t>name</t></si>')
+        if kind == "strings":
+            chunk = b"<si/>" * (1 << 18)
+            for _ in range(size // len(chunk)):
+                f.write(chunk)
+        f.write(b'</sst>')
+)";
+
+// Reads the file in a process of its own (this program with --read) and gives the seconds until it
+// had its rows or its message, the peak resident memory in MB, and what it said.
+struct THostile {
+    double seconds = 0;
+    double peakMb = 0;
+    QString outcome;
+};
+
+THostile ReadApart(const char *self, const QString &path)
+{
+    QTemporaryDir dir;
+    const QByteArray out = QFile::encodeName(dir.filePath("outcome"));
+    const QByteArray file = QFile::encodeName(path);
+    char *argv[] = {const_cast<char *>(self), const_cast<char *>("--read"), const_cast<char *>(file.constData()),
+                    const_cast<char *>(out.constData()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self, nullptr, nullptr, argv, environ) != 0)
+        return {0, 0, QStringLiteral("could not start")};
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    QFile outcome(QString::fromLocal8Bit(out));
+    outcome.open(QIODevice::ReadOnly);
+    const QStringList lines = QString::fromUtf8(outcome.readAll()).split(u'\n');
+    return {lines.value(0).toDouble(), usage.ru_maxrss / 1024.0, lines.value(1)};
+}
+
+int ReadOnly(const char *path, const char *out)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QString outcome;
+    try {
+        const TSheetRead read = ReadSheet(QString::fromLocal8Bit(path));
+        outcome = QStringLiteral("%1 rows").arg(read.rows.size());
+    } catch (const ESheetError &e) {
+        outcome = QString::fromUtf8(e.what());
+    }
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    QFile file(QString::fromLocal8Bit(out));
+    file.open(QIODevice::WriteOnly);
+    file.write(QStringLiteral("%1\n%2\n").arg(seconds).arg(outcome).toUtf8());
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc == 4 && std::strcmp(argv[1], "--read") == 0)
+        return ReadOnly(argv[2], argv[3]);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
     PrepareBenchProgramFolder(dir);
+    bool missed = false;
+    auto budget = [&missed](bool kept) {
+        missed = missed || !kept;
+        return kept ? "" : "  <-- MISSED";
+    };
 
+    // 1. Hostile files.
+    std::printf("Hostile files (each read in a process of its own; needs <= 5 s to the message, < 500 MB):\n");
+    const QString tabs = dir.filePath("tabs.txt");
+    {
+        QFile file(tabs);
+        file.open(QIODevice::WriteOnly);
+        const QByteArray chunk(1 << 20, '\t');
+        for (int i = 0; i < 250; ++i)
+            file.write(chunk);
+    }
+    struct {
+        const char *what;
+        QString path;
+    } hostile[] = {{"workbook of 500 MiB of empty cells", dir.filePath("cells.xlsx")},
+                   {"workbook of 500 MiB of empty shared strings", dir.filePath("strings.xlsx")},
+                   {"text file of 250 MiB of TABs", tabs}};
+    for (const char *kind : {"cells", "strings"})
+        QProcess::execute("/usr/bin/python3",
+                          {"-c", MakeHostile, kind, dir.filePath(QString::fromLatin1(kind) + ".xlsx")});
+    for (const auto &h : hostile) {
+        const THostile figures = ReadApart(argv[0], h.path);
+        std::printf("    %-44s %6.2f s, %6.0f MB peak (file %lld KB)%s\n        %s\n", h.what, figures.seconds,
+                    figures.peakMb, QFileInfo(h.path).size() / 1024,
+                    budget(figures.seconds <= 5 && figures.peakMb < 500 && !figures.outcome.isEmpty()),
+                    figures.outcome.toUtf8().constData());
+    }
+
+    // 2. 100,000 rows x 10 columns.
     const int count = 100000;
-    const QList<QStringList> rows = Rows(count);
+    const QList<QStringList> rows = Rows(count, 10);
+    QStringList captions = {"序号", "姓名", "部门"};
+    for (int c = 3; c < 10; ++c)
+        captions << QStringLiteral("列%1").arg(c + 1);
     const QString workbook = dir.filePath("名单.xlsx");
-    const double writeMs = Ms([&] { WriteXlsx(workbook, {"序号", "姓名", "部门"}, rows); });
-    std::printf("Write a workbook of 100,000 rows (export):              %7.2f s, %lld KB\n", writeMs / 1e3,
+    const double writeMs = Ms([&] { WriteXlsx(workbook, captions, rows); });
+    std::printf("Write a workbook of 100,000 rows x 10 (export, read back): %7.2f s, %lld KB\n", writeMs / 1e3,
                 QFileInfo(workbook).size() / 1024);
 
-    // 1. The reader alone.
     TSheetRows read;
     const TFigures readXlsx = Runs(3, [&](int) { read = ReadSheetFile(workbook); });
-    std::printf("Read a workbook of 100,000 rows:                        %7.2f s median, %.2f s worst (needs <= 2 s)\n",
-                readXlsx.median / 1e3, readXlsx.worst / 1e3);
+    std::printf(
+        "Read a workbook of 100,000 rows x 10:                  %7.2f s median, %.2f s worst (needs <= 2 s)%s\n",
+        readXlsx.median / 1e3, readXlsx.worst / 1e3, budget(readXlsx.median <= 2000));
     std::printf("    %lld rows read, the last: %s\n", static_cast<long long>(read.size()),
-                read.back().join(' ').toUtf8().constData());
+                read.back().mid(0, 3).join(' ').toUtf8().constData());
 
     {
         QFile csv(dir.filePath("名单.csv"));
@@ -74,14 +204,28 @@ int main(int argc, char *argv[])
         std::printf("Read the same rows as CSV:                              %7.2f s median\n", readCsv.median / 1e3);
     }
 
-    // 2. End to end through the window.
+    // End to end through the window, a 1 ms timer watching the window's thread while the file is read.
     TfrmName frmName;
     auto *frmImport = new TfrmNameImport(&frmName);
     frmName.SetHelperWindows(frmImport, nullptr);
     frmImport->show();
     QCoreApplication::processEvents();
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0, chooserUp = 0;
+    bool reading = true;
+    QTimer watch;
+    watch.setTimerType(Qt::PreciseTimer);
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (reading)
+            longest = std::max(longest, now - last);
+        last = now;
+    });
     std::function<void()> answer = [&] {
         if (auto *pick = qobject_cast<TfrmColumnPick *>(QApplication::activeModalWidget())) {
+            reading = false;
+            chooserUp = clock.nsecsElapsed();
             Find<QListWidget>(*pick, "lstExtraColumns")->item(2)->setCheckState(Qt::Checked);
             pick->accept();
         } else {
@@ -90,8 +234,16 @@ int main(int argc, char *argv[])
     };
     QTimer::singleShot(0, frmImport, answer);
     DialogSeam::SetNextFileName(workbook);
-    const double importMs = Ms([&] { frmImport->btnFileImportClick(); });
-    std::printf("Import a workbook of 100,000 rows end to end (window):  %7.2f s (needs <= 4 s)\n", importMs / 1e3);
+    watch.start();
+    clock.start();
+    frmImport->btnFileImportClick();
+    const double importS = clock.nsecsElapsed() / 1e9;
+    watch.stop();
+    std::printf("\"从文件导入…\" of the 100,000-row workbook until the chooser is up: %5.2f s; longest stretch "
+                "without messages %.0f ms (needs <= 100 ms)%s\n",
+                chooserUp / 1e9, longest / 1e6, budget(longest / 1e6 <= 100));
+    std::printf("    then imported and the list reloaded:           %7.2f s in all (needs <= 4 s)%s\n", importS,
+                budget(importS <= 4));
     std::printf("    saved %s, repeated %s, empty %s; %d rows stored; the first: %s\n",
                 Find<QLabel>(*frmImport, "lblSaveCount")->text().toUtf8().constData(),
                 Find<QLabel>(*frmImport, "lblRepeatCount")->text().toUtf8().constData(),
@@ -100,5 +252,7 @@ int main(int argc, char *argv[])
 
     delete frmImport;
     CloseDatabases();
-    return 0;
+    if (missed)
+        std::printf("A budget was missed.\n");
+    return missed ? 1 : 0;
 }
