@@ -234,24 +234,15 @@ void TRowParser::Append(QChar c)
 
 void TRowParser::Feed(QStringView text)
 {
+    if (FLayout == TTextLayout::Lines) {
+        FeedLines(text);
+        return;
+    }
     for (const QChar c : text) {
         if (FSkipLf) {
             FSkipLf = false;
             if (c == u'\n')
                 continue;
-        }
-        if (FLayout == TTextLayout::Lines) {
-            if (IsLineBreak(c)) {
-                EndRow();
-                FSkipLf = c == u'\r';
-            } else {
-                FAnything = true;
-                if (c == u'\t')
-                    EndCell();
-                else
-                    Append(c);
-            }
-            continue;
         }
         if (FQuoted) {
             if (FQuoteSeen) {
@@ -282,6 +273,45 @@ void TRowParser::Feed(QStringView text)
             Append(c);
             FAnything = true;
         }
+    }
+}
+
+void TRowParser::FeedLines(QStringView text)
+{
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        const QChar c = text[i];
+        if (FSkipLf) {
+            FSkipLf = false;
+            if (c == u'\n') {
+                ++i;
+                continue;
+            }
+        }
+        if (IsLineBreak(c)) {
+            EndRow();
+            FSkipLf = c == u'\r';
+            ++i;
+            continue;
+        }
+        FAnything = true;
+        if (c == u'\t') {
+            EndCell();
+            ++i;
+            continue;
+        }
+        // The text up to the next TAB or line break goes into the cell at once (or nowhere, past the
+        // last column kept), so a long line costs one pass and no more.
+        qsizetype end = i + 1;
+        while (end < size) {
+            const char16_t u = text[end].unicode();
+            if (u == u'\t' || ((u <= u'\r' || u == 0x85 || u >= 0x2028) && IsLineBreak(text[end])))
+                break;
+            ++end;
+        }
+        if (FRow.size() < MaxSheetColumns && FField.size() < MaxSheetCellText)
+            FField += text.mid(i, std::min<qsizetype>(end - i, MaxSheetCellText - FField.size()));
+        i = end;
     }
 }
 
@@ -743,7 +773,9 @@ void WalkPart(const TWorkbookZip &zip, const QString &name, Start start, Text te
 
 QString Attribute(const QXmlStreamReader &xml, QStringView localName)
 {
-    for (const QXmlStreamAttribute &a : xml.attributes())
+    // Read through a const list: a loop over the temporary itself would copy it (a detach) every time.
+    const QXmlStreamAttributes attributes = xml.attributes();
+    for (const QXmlStreamAttribute &a : attributes)
         if (a.name() == localName)
             return a.value().toString();
     return {};

@@ -34,7 +34,7 @@ using TSheetRows = QList<QStringList>;
 inline constexpr qint64 MaxSheetFileBytes = 256LL * 1024 * 1024; // the file as it lies on disk
 inline constexpr qint64 MaxSheetXmlBytes = 512LL * 1024 * 1024;  // one part of a workbook, unpacked
 inline constexpr qint64 MaxSheetCells = 4'000'000;               // cells the table holds, empty ones included
-inline constexpr qint64 MaxSheetCellElements = 8'000'000;        // cells a sheet's XML may have, empty ones included
+inline constexpr qint64 MaxSheetCellElements = MaxSheetCells;    // cells a sheet's XML may have, empty ones included
 inline constexpr int MaxSheetColumns = 256;                      // columns further right are left out
 inline constexpr int MaxSheetCellText = 32767;                   // characters of a cell, as in a workbook
 
@@ -107,6 +107,7 @@ public:
     qsizetype RowCount() const { return FRows.size(); }
 
 private:
+    void FeedLines(QStringView text);
     void Append(QChar c);
     void EndCell();
     void EndRow();
