@@ -1325,7 +1325,7 @@ TSheetRead ReadTextFile(QFile &file, const QString &suffix, const TSheetOptions 
     const bool utf16 = read.encoding == TTextEncoding::Utf16LE || read.encoding == TTextEncoding::Utf16BE;
     std::optional<TRowParser> parser;
     TTextDecoder decoder(read.encoding);
-    for (qint64 done = 0;;) {
+    for (;;) {
         const QByteArray piece = readPiece();
         if (piece.isEmpty())
             break;
@@ -1343,7 +1343,6 @@ TSheetRead ReadTextFile(QFile &file, const QString &suffix, const TSheetOptions 
             }
         }
         parser->Feed(text);
-        done += piece.size();
         if (progress)
             progress->rows.store(parser->RowCount(), std::memory_order_relaxed);
     }
