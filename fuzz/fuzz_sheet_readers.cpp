@@ -11,7 +11,9 @@
 #include "core/people/SheetReader.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
+#include <QTemporaryDir>
 
 #include <cstring>
 
@@ -138,8 +140,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList lines = SplitLines(text);
     FUZZ_CHECK(tabRows.size() == lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
-        if (lines[i].count(u'\t') < MaxSheetColumns)
+        if (lines[i].count(u'\t') < MaxSheetColumns && lines[i].size() <= MaxSheetCellText)
             FUZZ_CHECK(tabRows[i].join(u'\t') == lines[i]);
+
+    // The same bytes given in two pieces, cut anywhere, decode and parse as they do whole: files are
+    // read a piece at a time.
+    const qsizetype cut = size > 0 ? data[0] % (size + 1) : 0;
+    TTextDecoder whole(encoding), pieces(encoding);
+    const QString decodedWhole = whole.Decode(bytes);
+    FUZZ_CHECK(decodedWhole == text);
+    const QString first = pieces.Decode(QByteArrayView(bytes).first(cut));
+    const QString decodedPieces = first + pieces.Decode(QByteArrayView(bytes).sliced(cut));
+    // Readable text decodes the same however it is cut (the reading cuts far from the byte-order mark).
+    if (cut >= 4 && encoding != TTextEncoding::Gb18030 && encoding != TTextEncoding::Big5 &&
+        !text.contains(QChar(0xFFFD)))
+        FUZZ_CHECK(decodedPieces == decodedWhole);
+    for (const TTextLayout layout : {TTextLayout::Lines, TTextLayout::Quoted}) {
+        TRowParser one(layout), two(layout);
+        one.Feed(text);
+        const qsizetype at = text.isEmpty() ? 0 : cut % (text.size() + 1);
+        two.Feed(QStringView(text).first(at));
+        two.Feed(QStringView(text).sliced(at));
+        FUZZ_CHECK(one.Finish() == two.Finish());
+    }
     const TSheetRows csvRows = ParseCsv(text);
     if (!text.contains(u'"') && text.count(u',') < MaxSheetColumns) {
         // Without quotes the fields are the text itself: joined again they give it back.
@@ -155,8 +178,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CheckRows(tabRows, false);
     CheckRows(csvRows, false);
 
-    // The bytes as a workbook file.
+    // The bytes as a workbook file, and as a file read from disk piece by piece.
     ReadWorkbook(bytes);
+    static QTemporaryDir dir;
+    for (const char *name : {"list.txt", "list.xlsx"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            break;
+        file.write(bytes);
+        file.close();
+        try {
+            const TSheetRead read = ReadSheet(file.fileName());
+            CheckRows(read.rows, read.isWorkbook);
+            if (!read.isWorkbook && read.encoding != TTextEncoding::Utf16LE && read.encoding != TTextEncoding::Utf16BE)
+                FUZZ_CHECK(read.rows == tabRows);
+        } catch (const ESheetError &e) {
+            FUZZ_CHECK(std::strlen(e.what()) > 0);
+        }
+    }
 
     // The bytes as the parts of a workbook: sheet, shared strings, styles, workbook, split at 0xFF.
     const QList<QByteArray> parts = bytes.split('\xFF');

@@ -33,6 +33,8 @@ fi
 allowed="gui/prizes/PrizeFrm.cpp:gui/prizes/PrizeEditFrm.h
 gui/people/NameFrm.cpp:gui/people/NameImportFrm.h
 gui/people/NameImportFrm.cpp:gui/people/ColumnPickFrm.h
+gui/people/NameImportFrm.cpp:gui/people/SheetReadFrm.h
+gui/people/ColumnPickFrm.cpp:gui/people/SheetReadFrm.h
 gui/people/NameFrm.cpp:gui/people/CreateNumFrm.h"
 while IFS= read -r hit; do
   file=${hit%%:*}

@@ -15,24 +15,105 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
 
 // --- Text files -----------------------------------------------------------------------------------
 
+namespace {
+
+// Lead and trail bytes of a two-byte character in GB18030 and in Big5.
+bool IsTrail(quint8 b)
+{
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE);
+}
+
+} // namespace
+
+void TEncodingSniffer::Add(QByteArrayView bytes)
+{
+    if (FSeen == 0) {
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            FBom = TTextEncoding::Utf8Bom;
+        else if (bytes.startsWith("\xFF\xFE"))
+            FBom = TTextEncoding::Utf16LE;
+        else if (bytes.startsWith("\xFE\xFF"))
+            FBom = TTextEncoding::Utf16BE;
+    }
+    const QString decoded = FUtf8.decode(bytes); // decoded on the conversion; only its errors matter
+    Q_UNUSED(decoded);
+    for (const char ch : bytes) {
+        const quint8 b = static_cast<quint8>(ch);
+        if (b == 0)
+            ++((FSeen & 1) ? FOddZeros : FEvenZeros);
+        ++FSeen;
+        // GB18030: common Chinese (GB2312's characters and punctuation) or something rarer.
+        if (FGbNeed > 0) {
+            if (FGbNeed == 3 && FGbLead != 0) { // the byte after a lead: two bytes or four
+                if (b >= 0x30 && b <= 0x39) {
+                    FGbNeed = 2;
+                    ++FGbUnlikely; // four-byte characters: no Chinese name needs one
+                } else {
+                    const bool common = (FGbLead <= 0xA3 || (FGbLead >= 0xB0 && FGbLead <= 0xF7)) && FGbLead >= 0xA1 &&
+                                        b >= 0xA1 && b <= 0xFE;
+                    if (!common)
+                        ++FGbUnlikely;
+                    FGbNeed = 0;
+                }
+                FGbLead = 0;
+            } else {
+                --FGbNeed;
+            }
+        } else if (b >= 0x81 && b <= 0xFE) {
+            FGbNeed = 3;
+            FGbLead = b;
+        } else if (b == 0xFF) {
+            ++FGbUnlikely;
+        }
+        // Big5: the common characters (A440-C67E) and punctuation (A140-A3BF) or something rarer.
+        if (FBig5Lead != 0) {
+            if (!IsTrail(b) || !(FBig5Lead >= 0xA1 && (FBig5Lead < 0xC6 || (FBig5Lead == 0xC6 && b <= 0x7E))))
+                ++FBig5Unlikely;
+            FBig5Lead = 0;
+        } else if (b >= 0x81 && b <= 0xFE) {
+            FBig5Lead = b;
+        } else if (b >= 0x80) {
+            ++FBig5Unlikely;
+        }
+    }
+}
+
+TTextGuess TEncodingSniffer::Guess() const
+{
+    if (FBom)
+        return {*FBom, true};
+    // Text of either UTF-16 has zero bytes for every line break and Latin letter, all on one side; the
+    // other encodings have none. A Chinese character may bring a zero to the other side now and then.
+    const qint64 zeros = FEvenZeros + FOddZeros;
+    if (zeros > 0) {
+        if (FOddZeros >= 2 && FOddZeros >= 4 * FEvenZeros)
+            return {TTextEncoding::Utf16LE, true};
+        if (FEvenZeros >= 2 && FEvenZeros >= 4 * FOddZeros)
+            return {TTextEncoding::Utf16BE, true};
+    }
+    if (!FUtf8.hasError())
+        return {TTextEncoding::Utf8, zeros == 0};
+    // Both read nearly any bytes; the one whose characters are the common ones is meant. Only one that
+    // reads all of them as common, where the other does not, is certain.
+    if (FBig5Unlikely < FGbUnlikely)
+        return {TTextEncoding::Big5, FBig5Unlikely == 0};
+    return {TTextEncoding::Gb18030, FGbUnlikely == 0 && FBig5Unlikely > 0};
+}
+
 TTextEncoding DetectTextEncoding(const QByteArray &bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return TTextEncoding::Utf8Bom;
-    if (bytes.startsWith("\xFF\xFE"))
-        return TTextEncoding::Utf16LE;
-    if (bytes.startsWith("\xFE\xFF"))
-        return TTextEncoding::Utf16BE;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes); // decoding happens on the conversion
-    return utf8.hasError() ? TTextEncoding::Gb18030 : TTextEncoding::Utf8;
+    TEncodingSniffer sniffer;
+    sniffer.Add(bytes);
+    return sniffer.Guess().encoding;
 }
 
 QString EncodingName(TTextEncoding encoding)
@@ -43,30 +124,75 @@ QString EncodingName(TTextEncoding encoding)
     case TTextEncoding::Utf16LE: return QStringLiteral("UTF-16LE");
     case TTextEncoding::Utf16BE: return QStringLiteral("UTF-16BE");
     case TTextEncoding::Gb18030: return QStringLiteral("GB18030");
+    case TTextEncoding::Big5: return QStringLiteral("Big5");
     }
     return {};
 }
 
+TTextDecoder::TTextDecoder(TTextEncoding encoding) : FEncoding(encoding)
+{
+    switch (encoding) {
+    case TTextEncoding::Utf8:
+    case TTextEncoding::Utf8Bom: FDecoder = QStringDecoder(QStringDecoder::Utf8); break;
+    case TTextEncoding::Utf16LE: FDecoder = QStringDecoder(QStringDecoder::Utf16LE); break;
+    case TTextEncoding::Utf16BE: FDecoder = QStringDecoder(QStringDecoder::Utf16BE); break;
+    case TTextEncoding::Gb18030: FDecoder = QStringDecoder("GB18030"); break;
+    case TTextEncoding::Big5: FDecoder = QStringDecoder("Big5"); break;
+    }
+    if (!FDecoder.isValid()) // a Qt without ICU: nothing better at hand
+        FDecoder = QStringDecoder(QStringDecoder::System);
+}
+
+QString TTextDecoder::Decode(QByteArrayView bytes)
+{
+    if (FAtStart) {
+        FAtStart = false;
+        const bool utf16 = FEncoding == TTextEncoding::Utf16LE || FEncoding == TTextEncoding::Utf16BE;
+        if ((FEncoding == TTextEncoding::Utf8Bom || FEncoding == TTextEncoding::Utf8) &&
+            bytes.startsWith("\xEF\xBB\xBF"))
+            bytes = bytes.sliced(3);
+        else if (utf16 && (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")))
+            bytes = bytes.sliced(2);
+    }
+    QString text;
+    if (FEncoding != TTextEncoding::Gb18030) {
+        text = FDecoder.decode(bytes);
+    } else {
+        // Code page 936, which the text export writes, has the euro sign as the single byte 0x80, which
+        // GB18030 does not read; it stands where a character begins.
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const quint8 b = static_cast<quint8>(bytes[i]);
+            if (FGbNeed > 0) {
+                if (FGbNeed == 3)
+                    FGbNeed = b >= 0x30 && b <= 0x39 ? 2 : 0;
+                else
+                    --FGbNeed;
+            } else if (b >= 0x81 && b <= 0xFE) {
+                FGbNeed = 3;
+            } else if (b == 0x80) {
+                text += FDecoder.decode(bytes.sliced(from, i - from));
+                text += QChar(0x20AC);
+                from = i + 1;
+            }
+        }
+        text += FDecoder.decode(bytes.sliced(from));
+    }
+    // What tells a wrong reading: characters that could not be read, private-use and control characters.
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == 0xFFFD || (u >= 0xE000 && u <= 0xF8FF) || (u >= 0x80 && u < 0xA0) ||
+            (u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n') ||
+            (c.isHighSurrogate() && (u == 0xDB80 || u >= 0xDBC0)))
+            ++FDoubtful;
+    }
+    return text;
+}
+
 QString DecodeText(const QByteArray &bytes)
 {
-    const TTextEncoding encoding = DetectTextEncoding(bytes);
-    switch (encoding) {
-    case TTextEncoding::Utf8: return QString::fromUtf8(bytes);
-    case TTextEncoding::Utf8Bom: return QString::fromUtf8(bytes.mid(3));
-    case TTextEncoding::Utf16LE:
-    case TTextEncoding::Utf16BE: {
-        QStringDecoder decoder(encoding == TTextEncoding::Utf16LE ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
-                               QStringDecoder::Flag::Stateless);
-        return decoder.decode(bytes.mid(2));
-    }
-    case TTextEncoding::Gb18030: {
-        QStringDecoder decoder("GB18030", QStringDecoder::Flag::Stateless);
-        if (decoder.isValid())
-            return decoder.decode(bytes);
-        return QString::fromLocal8Bit(bytes); // a Qt without ICU: nothing better at hand
-    }
-    }
-    return {};
+    TTextDecoder decoder(DetectTextEncoding(bytes));
+    return decoder.Decode(bytes);
 }
 
 namespace {
@@ -76,101 +202,139 @@ QString TooManyCellsText()
     return QStringLiteral("文件的单元格太多（超过 %1 个），不能导入。请把名单分成几个文件。").arg(MaxSheetCells);
 }
 
-// Rows of a text file keep at most MaxSheetColumns cells, and the file at most MaxSheetCells: a file of
-// nothing but separators or line breaks would otherwise take gigabytes.
-class TCellBudget {
-public:
-    void Add(QStringList &row, const QString &cell)
-    {
-        if (row.size() >= MaxSheetColumns)
-            return;
+} // namespace
+
+TRowParser::TRowParser(TTextLayout layout, QChar separator) : FLayout(layout), FSeparator(separator) {}
+
+void TRowParser::EndCell()
+{
+    if (FRow.size() < MaxSheetColumns) {
         if (++FCells > MaxSheetCells)
             throw ESheetError(TooManyCellsText());
-        row << cell;
+        FRow << FField;
     }
+    FField.clear();
+}
 
-private:
-    qint64 FCells = 0;
-};
+void TRowParser::EndRow()
+{
+    EndCell();
+    FRows << FRow;
+    FRow.clear();
+    FAnything = false;
+}
 
-} // namespace
+void TRowParser::Append(QChar c)
+{
+    // Cells right of the last column kept, and text past what a cell holds, are not kept at all: a line
+    // of nothing but separators takes no memory.
+    if (FRow.size() < MaxSheetColumns && FField.size() < MaxSheetCellText)
+        FField += c;
+}
+
+void TRowParser::Feed(QStringView text)
+{
+    if (FLayout == TTextLayout::Lines) {
+        FeedLines(text);
+        return;
+    }
+    for (const QChar c : text) {
+        if (FSkipLf) {
+            FSkipLf = false;
+            if (c == u'\n')
+                continue;
+        }
+        if (FQuoted) {
+            if (FQuoteSeen) {
+                FQuoteSeen = false;
+                if (c == u'"') {
+                    Append(c);
+                    continue;
+                }
+                FQuoted = false; // the quote closed the field; this character is outside it
+            } else {
+                if (c == u'"')
+                    FQuoteSeen = true;
+                else
+                    Append(c);
+                continue;
+            }
+        }
+        if (c == u'"' && FField.isEmpty()) {
+            FQuoted = true;
+            FAnything = true;
+        } else if (c == FSeparator) {
+            EndCell();
+            FAnything = true;
+        } else if (c == u'\r' || c == u'\n') {
+            EndRow();
+            FSkipLf = c == u'\r';
+        } else {
+            Append(c);
+            FAnything = true;
+        }
+    }
+}
+
+void TRowParser::FeedLines(QStringView text)
+{
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        const QChar c = text[i];
+        if (FSkipLf) {
+            FSkipLf = false;
+            if (c == u'\n') {
+                ++i;
+                continue;
+            }
+        }
+        if (IsLineBreak(c)) {
+            EndRow();
+            FSkipLf = c == u'\r';
+            ++i;
+            continue;
+        }
+        FAnything = true;
+        if (c == u'\t') {
+            EndCell();
+            ++i;
+            continue;
+        }
+        // The text up to the next TAB or line break goes into the cell at once (or nowhere, past the
+        // last column kept), so a long line costs one pass and no more.
+        qsizetype end = i + 1;
+        while (end < size) {
+            const char16_t u = text[end].unicode();
+            if (u == u'\t' || ((u <= u'\r' || u == 0x85 || u >= 0x2028) && IsLineBreak(text[end])))
+                break;
+            ++end;
+        }
+        if (FRow.size() < MaxSheetColumns && FField.size() < MaxSheetCellText)
+            FField += text.mid(i, std::min<qsizetype>(end - i, MaxSheetCellText - FField.size()));
+        i = end;
+    }
+}
+
+TSheetRows TRowParser::Finish()
+{
+    if (FAnything || FQuoted || !FField.isEmpty())
+        EndRow();
+    return std::move(FRows);
+}
 
 TSheetRows ParseCsv(const QString &text, QChar separator)
 {
-    TCellBudget budget;
-    TSheetRows rows;
-    QStringList row;
-    QString field;
-    bool quoted = false;   // inside a quoted field
-    bool anything = false; // the current record has begun
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == u'"') {
-                if (i + 1 < size && text[i + 1] == u'"') {
-                    field += u'"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                field += c;
-            }
-            continue;
-        }
-        if (c == u'"' && field.isEmpty()) {
-            quoted = true;
-            anything = true;
-        } else if (c == separator) {
-            budget.Add(row, field);
-            field.clear();
-            anything = true;
-        } else if (c == u'\r' || c == u'\n') {
-            budget.Add(row, field);
-            field.clear();
-            rows << row;
-            row.clear();
-            anything = false;
-            if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
-                ++i;
-        } else {
-            field += c;
-            anything = true;
-        }
-    }
-    if (anything || quoted || !field.isEmpty()) {
-        budget.Add(row, field);
-        rows << row;
-    }
-    return rows;
+    TRowParser parser(TTextLayout::Quoted, separator);
+    parser.Feed(text);
+    return parser.Finish();
 }
 
 TSheetRows ParseTabText(const QString &text)
 {
-    TSheetRows rows;
     // The same line breaks as the paste import: what one file calls a line, the box calls one too.
-    qsizetype begin = 0;
-    const qsizetype size = text.size();
-    TCellBudget budget;
-    auto add = [&](qsizetype end) {
-        QStringList row;
-        for (const QStringView cell : QStringView(text).mid(begin, end - begin).split(u'\t'))
-            budget.Add(row, cell.toString());
-        rows << row;
-    };
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text[i];
-        if (!IsLineBreak(c))
-            continue;
-        add(i);
-        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
-            ++i;
-        begin = i + 1;
-    }
-    if (begin < size)
-        add(size);
-    return rows;
+    TRowParser parser(TTextLayout::Lines);
+    parser.Feed(text);
+    return parser.Finish();
 }
 
 // --- Numbers as shown -----------------------------------------------------------------------------
@@ -426,6 +590,22 @@ QString TooBigText()
         .arg(MaxSheetXmlBytes / (1024 * 1024));
 }
 
+const QString DamagedPrefix = QStringLiteral("文件已损坏：");
+
+QString DamagedText(const QString &detail)
+{
+    return DamagedPrefix + detail;
+}
+
+// "B2" for row 2 (from 1), column 1 (from 0).
+QString CellName(qint64 row, int column)
+{
+    QString letters;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + (n - 1) % 26));
+    return letters + QString::number(row);
+}
+
 struct TZipCloser {
     void operator()(zip_t *zip) const { zip_discard(zip); }
 };
@@ -453,6 +633,25 @@ public:
             throw ESheetError(NotAWorkbook);
         }
         FZip.reset(zip);
+    }
+
+    // The archive read from the file as needed, so a large workbook is not held in memory whole.
+    TWorkbookZip(const QString &path, TSheetProgress *progress) : Progress(progress)
+    {
+        int code = 0;
+        zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+        if (!zip)
+            throw ESheetError(NotAWorkbook);
+        FZip.reset(zip);
+    }
+
+    // Where the reading is told and asked to stop; none for a read without a window.
+    TSheetProgress *Progress = nullptr;
+
+    void CheckCancel() const
+    {
+        if (Progress && Progress->cancel.load(std::memory_order_relaxed))
+            throw ESheetCancelled();
     }
 
     bool Has(const QString &name) const { return Locate(name) >= 0; }
@@ -498,7 +697,7 @@ private:
 // MaxSheetXmlBytes: a small file that unpacks to gigabytes (a zip bomb) ends with a message.
 class TPartReader {
 public:
-    TPartReader(const TWorkbookZip &zip, const QString &name)
+    TPartReader(const TWorkbookZip &zip, const QString &name) : FZip(zip)
     {
         // What the archive says the part unpacks to is checked first; what it really unpacks to is
         // counted while reading, as the directory may lie.
@@ -516,6 +715,7 @@ public:
             if (token != QXmlStreamReader::Invalid || FXml.error() != QXmlStreamReader::PrematureEndOfDocumentError ||
                 FEnd)
                 return token;
+            FZip.CheckCancel();
             char buffer[64 * 1024];
             const zip_int64_t n = zip_fread(FFile.get(), buffer, sizeof buffer);
             if (n < 0)
@@ -541,6 +741,7 @@ public:
     }
 
 private:
+    const TWorkbookZip &FZip;
     std::unique_ptr<zip_file_t, TZipFileCloser> FFile;
     QXmlStreamReader FXml;
     qint64 FTotal = 0;
@@ -572,7 +773,9 @@ void WalkPart(const TWorkbookZip &zip, const QString &name, Start start, Text te
 
 QString Attribute(const QXmlStreamReader &xml, QStringView localName)
 {
-    for (const QXmlStreamAttribute &a : xml.attributes())
+    // Read through a const list: a loop over the temporary itself would copy it (a detach) every time.
+    const QXmlStreamAttributes attributes = xml.attributes();
+    for (const QXmlStreamAttribute &a : attributes)
         if (a.name() == localName)
             return a.value().toString();
     return {};
@@ -672,6 +875,31 @@ TStyles ReadStyles(const TWorkbookZip &zip, const QString &name)
     return styles;
 }
 
+// Spreadsheet programs write a UTF-16 unit that XML cannot carry as _xHHHH_ (and an underscore that
+// would start such a form as _x005F_); the text means the unit.
+QString UnescapeXmlText(QString text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_') {
+            const QStringView digits = QStringView(text).mid(i + 2, 4);
+            bool ok = std::all_of(digits.begin(), digits.end(),
+                                  [](QChar d) { return isxdigit(d.unicode() < 128 ? d.unicode() : 'g'); });
+            const uint unit = ok ? digits.toUInt(&ok, 16) : 0;
+            if (ok) {
+                out += QChar(char16_t(unit));
+                i += 6;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 // The texts of a string item: the <t> elements, directly or in rich-text runs; the phonetic guides
 // (<rPh>) are not part of the text.
 class TStringItem {
@@ -699,7 +927,7 @@ public:
     {
         FInText = false;
         FPhonetic = 0;
-        return std::exchange(FValue, QString());
+        return UnescapeXmlText(std::exchange(FValue, QString()));
     }
 
 private:
@@ -708,37 +936,64 @@ private:
     int FPhonetic = 0;
 };
 
-QStringList ReadSharedStrings(const TWorkbookZip &zip, const QString &name)
+// A string cell of the sheet, filled in once the shared strings are read.
+struct TStringCell {
+    qint32 row;      // in the table, from 0
+    qint32 column;   // from 0
+    qint32 sheetRow; // in the sheet, from 1 (for the message)
+    quint32 index;   // in the shared strings
+};
+
+struct TStopWalk {};
+
+// The shared strings at the sorted `wanted` indices, and no others: a table of millions of strings the
+// sheet does not use costs neither memory nor the time to read past the last one used.
+std::vector<QString> ReadSharedStrings(const TWorkbookZip &zip, const QString &name, const std::vector<quint32> &wanted)
 {
-    QStringList strings;
+    std::vector<QString> strings;
+    if (wanted.empty())
+        return strings;
+    strings.reserve(wanted.size());
     TStringItem item;
     bool inItem = false;
-    WalkPart(
-        zip, name,
-        [&](const QXmlStreamReader &xml) {
-            if (xml.name() == u"si") {
-                inItem = true;
-                item.Take();
-            } else if (inItem) {
-                item.Start(xml.name());
-            }
-        },
-        [&](QStringView text) { item.Text(text); },
-        [&](QStringView element) {
-            if (element == u"si") {
-                strings << item.Take();
-                inItem = false;
-            } else if (inItem) {
-                item.End(element);
-            }
-        });
+    quint32 index = 0;
+    try {
+        WalkPart(
+            zip, name,
+            [&](const QXmlStreamReader &xml) {
+                if (xml.name() == u"si") {
+                    inItem = true;
+                    item.Take();
+                } else if (inItem) {
+                    item.Start(xml.name());
+                }
+            },
+            [&](QStringView text) {
+                if (inItem && index == wanted[strings.size()])
+                    item.Text(text);
+            },
+            [&](QStringView element) {
+                if (element == u"si") {
+                    if (index == wanted[strings.size()]) {
+                        strings.push_back(item.Take());
+                        if (strings.size() == wanted.size())
+                            throw TStopWalk();
+                    }
+                    ++index;
+                    inItem = false;
+                } else if (inItem) {
+                    item.End(element);
+                }
+            });
+    } catch (const TStopWalk &) {
+    }
     return strings;
 }
 
 class TSheetBuilder {
 public:
-    TSheetBuilder(const QStringList &strings, const TStyles &styles, bool date1904)
-        : FStrings(strings), FStyles(styles), FDate1904(date1904)
+    TSheetBuilder(const TStyles &styles, bool date1904, const TWorkbookZip &zip)
+        : FStyles(styles), FDate1904(date1904), FZip(zip)
     {
     }
 
@@ -759,20 +1014,33 @@ public:
         if (element == u"row") {
             const qint64 r = RowOfReference(Attribute(xml, u"r"));
             // Rows come in order; one numbered lower than the last is taken as the next.
-            FRow = r > FRow ? r : FRow + 1;
-            FColumn = -1;
-            if (FRow > 1048576)
+            const qint64 next = r > FRow ? r : FRow + 1;
+            if (next > 1048576)
                 throw ESheetError(NotAWorkbook);
+            NewRow(next);
+            const QString hidden = Attribute(xml, u"hidden");
+            FRowHidden = hidden == u"1" || hidden == u"true";
+            if (FRowHidden)
+                ++FHiddenBefore;
+            FHiddenRowCounted = false;
+            FColumn = -1;
         } else if (element == u"c") {
+            // Every cell element takes time to read, empty or not: a sheet of millions of empty cells
+            // ends here, in seconds, instead of after minutes.
+            if (++FCellElements > MaxSheetCellElements)
+                throw ESheetError(QStringLiteral("工作表的单元格太多（超过 %1 个，空单元格也算在内），不能导入。")
+                                      .arg(MaxSheetCellElements));
             FInCell = true;
             FValue.clear();
             const QString ref = Attribute(xml, u"r");
             const int column = ColumnOfReference(ref);
             FColumn = column >= 0 ? column : FColumn + 1;
-            if (const qint64 r = RowOfReference(ref); r > FRow)
-                FRow = r; // a cell outside a <row>, or one that names a later row
+            if (const qint64 r = RowOfReference(ref); r > FRow) {
+                NewRow(r); // a cell outside a <row>, or one that names a later row
+                FRowHidden = false;
+            }
             if (FRow == 0)
-                FRow = 1;
+                NewRow(1);
             FType = Attribute(xml, u"t");
             FStyle = Attribute(xml, u"s").toInt();
         }
@@ -780,10 +1048,12 @@ public:
 
     void Text(QStringView text)
     {
-        if (FInValue)
-            FValue += text;
-        else if (FInInline)
+        if (FInValue) {
+            if (FValue.size() < MaxSheetCellText)
+                FValue += text;
+        } else if (FInInline) {
             FItem.Text(text);
+        }
     }
 
     void End(QStringView element)
@@ -799,27 +1069,68 @@ public:
             FItem.End(element);
         } else if (element == u"c") {
             FInCell = false;
-            Store(CellText());
+            Cell();
         }
     }
 
-    TSheetRows Take()
+    // The table, with the shared strings filled in from `name`.
+    TSheetRows Take(const QString &sharedStrings)
     {
+        std::vector<quint32> wanted;
+        wanted.reserve(FStringCells.size());
+        for (const TStringCell &cell : FStringCells)
+            wanted.push_back(cell.index);
+        std::sort(wanted.begin(), wanted.end());
+        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+        const std::vector<QString> strings = ReadSharedStrings(FZip, sharedStrings, wanted);
+        for (const TStringCell &cell : FStringCells) {
+            const auto at = std::lower_bound(wanted.begin(), wanted.end(), cell.index) - wanted.begin();
+            if (size_t(at) >= strings.size())
+                throw ESheetError(DamagedText(QStringLiteral("单元格 %1 指向不存在的共享字符串“%2”。")
+                                                  .arg(CellName(cell.sheetRow, cell.column))
+                                                  .arg(cell.index)));
+            FRows[cell.row][cell.column] = strings[size_t(at)].left(MaxSheetCellText);
+        }
         while (!FRows.isEmpty() && std::all_of(FRows.back().cbegin(), FRows.back().cend(),
                                                [](const QString &cell) { return cell.isEmpty(); }))
             FRows.removeLast();
         return std::move(FRows);
     }
 
+    qint64 HiddenRows() const { return FHiddenRows; }
+
 private:
-    QString CellText() const
+    void NewRow(qint64 row)
+    {
+        FRow = row;
+        if (FZip.Progress && (row & 1023) == 0) {
+            FZip.Progress->rows.store(row, std::memory_order_relaxed);
+            FZip.CheckCancel();
+        }
+    }
+
+    void Cell()
     {
         if (FType == u"s") {
             bool ok = false;
-            const int index = FValue.trimmed().toInt(&ok);
-            return ok && index >= 0 && index < FStrings.size() ? FStrings[index] : QString();
+            const QString value = FValue.trimmed();
+            const uint index = value.toUInt(&ok);
+            // An index that points nowhere is a damaged file, not an empty cell: rows would go missing unseen.
+            if (!ok || index > uint(std::numeric_limits<qint32>::max()))
+                throw ESheetError(DamagedText(QStringLiteral("单元格 %1 指向不存在的共享字符串“%2”。")
+                                                  .arg(CellName(FRow, FColumn), value.left(20))));
+            if (Store(QString(), true))
+                FStringCells.push_back({qint32(FRow - 1 - FHiddenBefore), qint32(FColumn), qint32(FRow), index});
+            return;
         }
-        if (FType == u"inlineStr" || FType == u"str" || FType == u"e" || FType == u"d")
+        Store(CellText(), false);
+    }
+
+    QString CellText() const
+    {
+        if (FType == u"str")
+            return UnescapeXmlText(FValue);
+        if (FType == u"inlineStr" || FType == u"e" || FType == u"d")
             return FValue;
         if (FType == u"b")
             return FValue.trimmed() == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
@@ -835,14 +1146,24 @@ private:
         return FormatCellNumber(number, format, FStyles.FormatCodes.value(format), FDate1904);
     }
 
-    void Store(const QString &text)
+    // Puts the text in its place; false when the cell is left out (empty, too far right, hidden).
+    bool Store(const QString &text, bool always)
     {
-        if (FColumn >= MaxSheetColumns || text.isEmpty())
-            return;
-        const qint64 rowIndex = FRow - 1;
-        // Each row up to this one, and each cell up to this one, takes room even when empty.
-        const qint64 added = std::max<qint64>(0, rowIndex + 1 - FRows.size()) + (FColumn + 1);
-        FCells += added;
+        if (FColumn >= MaxSheetColumns || (text.isEmpty() && !always))
+            return false;
+        if (FRowHidden) {
+            // A hidden row is left out, but counted when it holds something, so nobody is left out unseen.
+            if (!FHiddenRowCounted)
+                ++FHiddenRows;
+            FHiddenRowCounted = true;
+            return false;
+        }
+        const qint64 rowIndex = FRow - 1 - FHiddenBefore;
+        // Each row up to this one, and each cell of its row up to this one, takes room even when empty;
+        // what the row already holds is counted once.
+        const qint64 rowsAdded = std::max<qint64>(0, rowIndex + 1 - FRows.size());
+        const qint64 heldCells = rowIndex < FRows.size() ? FRows[rowIndex].size() : 0;
+        FCells += rowsAdded + std::max<qint64>(0, FColumn + 1 - heldCells);
         if (FCells > MaxSheetCells)
             throw ESheetError(QStringLiteral("工作表的单元格太多（超过 %1 个），不能导入。").arg(MaxSheetCells));
         while (FRows.size() <= rowIndex)
@@ -851,14 +1172,20 @@ private:
         while (row.size() <= FColumn)
             row.append(QString());
         row[FColumn] = text;
+        return true;
     }
 
-    const QStringList &FStrings;
     const TStyles &FStyles;
     bool FDate1904;
+    const TWorkbookZip &FZip;
     TSheetRows FRows;
+    std::vector<TStringCell> FStringCells;
     qint64 FCells = 0;
-    qint64 FRow = 0; // from 1; 0 before the first row
+    qint64 FCellElements = 0;
+    qint64 FRow = 0;          // from 1; 0 before the first row
+    qint64 FHiddenBefore = 0; // hidden rows up to this one, which the table leaves out
+    qint64 FHiddenRows = 0;   // hidden rows that held something
+    bool FRowHidden = false, FHiddenRowCounted = false;
     int FColumn = -1;
     bool FInCell = false, FInValue = false, FInInline = false;
     QString FType;
@@ -867,17 +1194,8 @@ private:
     TStringItem FItem;
 };
 
-} // namespace
-
-TSheetRows ReadXlsx(const QByteArray &bytes)
+TSheetRead ReadWorkbook(const TWorkbookZip &zip, int sheetChosen)
 {
-    if (bytes.startsWith("\xD0\xCF\x11\xE0"))
-        throw ESheetError(QStringLiteral("这是旧版 Excel 文件（.xls）或加密的工作簿，请在 Excel 中另存为"
-                                         "“Excel 工作簿（*.xlsx）”后再导入。"));
-    if (!bytes.startsWith("PK"))
-        throw ESheetError(NotAWorkbook);
-    const TWorkbookZip zip(bytes);
-
     // The workbook part, as the package's relations name it.
     QString workbook = QStringLiteral("xl/workbook.xml");
     for (const TRelation &r : ReadRelations(zip, QStringLiteral("_rels/.rels"), QString()))
@@ -886,20 +1204,34 @@ TSheetRows ReadXlsx(const QByteArray &bytes)
     if (!zip.Has(workbook))
         throw ESheetError(NotAWorkbook);
 
-    QString firstSheetId;
+    TSheetRead read;
+    read.isWorkbook = true;
+    QStringList sheetIds;
     bool date1904 = false;
     WalkPart(
         zip, workbook,
         [&](const QXmlStreamReader &xml) {
-            if (xml.name() == u"sheet" && firstSheetId.isEmpty())
-                firstSheetId = Attribute(xml, u"id");
-            else if (xml.name() == u"workbookPr")
+            if (xml.name() == u"sheet" && sheetIds.size() < 4096) {
+                sheetIds << Attribute(xml, u"id");
+                const QString state = Attribute(xml, u"state");
+                read.sheets << Attribute(xml, u"name");
+                read.sheetHidden << (state == u"hidden" || state == u"veryHidden");
+            } else if (xml.name() == u"workbookPr") {
                 date1904 = Attribute(xml, u"date1904") == u"1" || Attribute(xml, u"date1904") == u"true";
+            }
         },
         [](QStringView) {}, [](QStringView) {});
 
+    // The sheet asked for, else the first one the workbook shows.
+    read.sheet = sheetChosen >= 0 && sheetChosen < sheetIds.size() ? sheetChosen : -1;
+    for (int i = 0; read.sheet < 0 && i < sheetIds.size(); ++i)
+        if (!read.sheetHidden[i])
+            read.sheet = i;
+    if (read.sheet < 0 && !sheetIds.isEmpty())
+        read.sheet = 0;
+
     const QHash<QString, TRelation> relations = ReadRelations(zip, RelsOf(workbook), Folder(workbook));
-    QString sheet = relations.value(firstSheetId).Target;
+    QString sheet = read.sheet >= 0 ? relations.value(sheetIds[read.sheet]).Target : QString();
     QString sharedStrings, styles;
     for (const TRelation &r : relations) {
         if (r.Type.endsWith(QStringLiteral("/sharedStrings")))
@@ -912,57 +1244,149 @@ TSheetRows ReadXlsx(const QByteArray &bytes)
         if (part.isEmpty() || !zip.Has(part))
             part = ResolveTarget(folder, QString::fromLatin1(name));
     };
-    fallback(sheet, "worksheets/sheet1.xml");
+    if (read.sheet <= 0)
+        fallback(sheet, "worksheets/sheet1.xml");
     fallback(sharedStrings, "sharedStrings.xml");
     fallback(styles, "styles.xml");
     if (!zip.Has(sheet))
-        throw ESheetError(QStringLiteral("工作簿中没有可以读取的工作表（第一张工作表可能是图表）。"));
+        throw ESheetError(read.sheets.size() > 1
+                              ? QStringLiteral("工作表“%1”不能读取（可能是图表）。").arg(read.sheets.value(read.sheet))
+                              : QStringLiteral("工作簿中没有可以读取的工作表（第一张工作表可能是图表）。"));
 
-    const QStringList strings = ReadSharedStrings(zip, sharedStrings);
     const TStyles cellStyles = ReadStyles(zip, styles);
-    TSheetBuilder builder(strings, cellStyles, date1904);
+    TSheetBuilder builder(cellStyles, date1904, zip);
     WalkPart(
         zip, sheet, [&](const QXmlStreamReader &xml) { builder.Start(xml); },
         [&](QStringView text) { builder.Text(text); }, [&](QStringView element) { builder.End(element); });
-    return builder.Take();
+    read.rows = builder.Take(sharedStrings);
+    read.hiddenRows = builder.HiddenRows();
+    return read;
+}
+
+void RefuseOldWorkbook(QByteArrayView head)
+{
+    if (head.startsWith("\xD0\xCF\x11\xE0"))
+        throw ESheetError(QStringLiteral("这是旧版 Excel 文件（.xls）或加密的工作簿，请在 Excel 中另存为"
+                                         "“Excel 工作簿（*.xlsx）”后再导入。"));
+    if (!head.startsWith("PK"))
+        throw ESheetError(NotAWorkbook);
+}
+
+} // namespace
+
+TSheetRows ReadXlsx(const QByteArray &bytes)
+{
+    RefuseOldWorkbook(bytes);
+    const TWorkbookZip zip(bytes);
+    return ReadWorkbook(zip, -1).rows;
 }
 
 // --- Files ----------------------------------------------------------------------------------------
 
-TSheetRows ReadSheetFile(const QString &path)
+namespace {
+
+QString TooBigFileText(const QString &name)
+{
+    return QStringLiteral("文件“%1”太大（超过 %2 MB），不能导入。").arg(name).arg(MaxSheetFileBytes / (1024 * 1024));
+}
+
+// A text file read piece by piece: the pieces decoded and taken apart as they come, so what is held is
+// the rows, not the file.
+TSheetRead ReadTextFile(QFile &file, const QString &suffix, const TSheetOptions &options, TSheetProgress *progress)
+{
+    const QString name = QFileInfo(file.fileName()).fileName();
+    constexpr qint64 Piece = 1 << 20;
+    auto readPiece = [&] {
+        if (progress && progress->cancel.load(std::memory_order_relaxed))
+            throw ESheetCancelled();
+        const QByteArray piece = file.read(Piece);
+        if (file.error() != QFileDevice::NoError)
+            throw ESheetError(QStringLiteral("不能读取文件“%1”：%2").arg(name, file.errorString()));
+        return piece;
+    };
+
+    // The encoding, from the first few megabytes: what a file is written in shows there.
+    TSheetRead read;
+    TEncodingSniffer sniffer;
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray piece = readPiece();
+        if (piece.isEmpty())
+            break;
+        sniffer.Add(piece);
+    }
+    const TTextGuess guess = sniffer.Guess();
+    read.encoding = options.encoding.value_or(guess.encoding);
+    read.encodingCertain = options.encoding.has_value() || guess.certain;
+    if (!file.seek(0))
+        throw ESheetError(QStringLiteral("不能读取文件“%1”：%2").arg(name, file.errorString()));
+
+    // Excel's "Unicode text" (UTF-16 with its mark, TABs between cells) quotes a cell that holds a line
+    // break, a TAB or a quote, as CSV does; Excel reads it back so, and so do we.
+    const bool utf16 = read.encoding == TTextEncoding::Utf16LE || read.encoding == TTextEncoding::Utf16BE;
+    std::optional<TRowParser> parser;
+    TTextDecoder decoder(read.encoding);
+    for (;;) {
+        const QByteArray piece = readPiece();
+        if (piece.isEmpty())
+            break;
+        const QString text = decoder.Decode(piece);
+        if (!parser) {
+            if (suffix == u"csv") {
+                // Spreadsheets of some countries separate with semicolons; a file with them and no commas is one.
+                const QString firstLine = text.left(text.indexOf(u'\n'));
+                const QChar separator = !firstLine.contains(u',') && firstLine.contains(u';') ? u';' : u',';
+                parser.emplace(TTextLayout::Quoted, separator);
+            } else if (utf16) {
+                parser.emplace(TTextLayout::Quoted, u'\t');
+            } else {
+                parser.emplace(TTextLayout::Lines);
+            }
+        }
+        parser->Feed(text);
+        if (progress)
+            progress->rows.store(parser->RowCount(), std::memory_order_relaxed);
+    }
+    if (parser)
+        read.rows = parser->Finish();
+    // Characters no list holds (unreadable bytes, private-use and control characters) tell a wrong guess.
+    if (decoder.Doubtful() > 0)
+        read.encodingCertain = false;
+    return read;
+}
+
+} // namespace
+
+TSheetRead ReadSheet(const QString &path, const TSheetOptions &options, TSheetProgress *progress)
 {
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ESheetError(QStringLiteral("不能打开文件“%1”：%2").arg(name, file.errorString()));
     if (file.size() > MaxSheetFileBytes)
-        throw ESheetError(
-            QStringLiteral("文件“%1”太大（超过 %2 MB），不能导入。").arg(name).arg(MaxSheetFileBytes / (1024 * 1024)));
-    const QByteArray bytes = file.read(MaxSheetFileBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw ESheetError(QStringLiteral("不能读取文件“%1”：%2").arg(name, file.errorString()));
-    if (bytes.size() > MaxSheetFileBytes)
-        throw ESheetError(
-            QStringLiteral("文件“%1”太大（超过 %2 MB），不能导入。").arg(name).arg(MaxSheetFileBytes / (1024 * 1024)));
-
+        throw ESheetError(TooBigFileText(name));
+    const QByteArray head = file.peek(8);
     const QString suffix = QFileInfo(path).suffix().toLower();
     try {
         // A workbook saved under another name is still a workbook.
-        if (suffix == u"xlsx" || bytes.startsWith("PK\x03\x04"))
-            return ReadXlsx(bytes);
-        if (suffix == u"xls" || bytes.startsWith("\xD0\xCF\x11\xE0"))
-            return ReadXlsx(bytes); // says what to do with it
+        if (suffix == u"xlsx" || suffix == u"xls" || head.startsWith("PK\x03\x04") ||
+            head.startsWith("\xD0\xCF\x11\xE0")) {
+            RefuseOldWorkbook(head); // says what to do with it
+            file.close();
+            const TWorkbookZip zip(path, progress);
+            return ReadWorkbook(zip, options.sheet);
+        }
     } catch (const ESheetError &e) {
-        throw ESheetError(QStringLiteral("文件“%1”%2").arg(name, QString::fromUtf8(e.what())));
+        const QString message = QString::fromUtf8(e.what());
+        if (message.startsWith(DamagedPrefix))
+            throw ESheetError(DamagedPrefix + QStringLiteral("“%1”中").arg(name) + message.mid(DamagedPrefix.size()));
+        throw ESheetError(QStringLiteral("文件“%1”%2").arg(name, message));
     }
-    const QString text = DecodeText(bytes);
-    if (suffix == u"csv") {
-        // Spreadsheets of some countries separate with semicolons; a file with them and no commas is one.
-        const QString firstLine = text.left(text.indexOf(u'\n'));
-        const QChar separator = !firstLine.contains(u',') && firstLine.contains(u';') ? u';' : u',';
-        return ParseCsv(text, separator);
-    }
-    return ParseTabText(text);
+    return ReadTextFile(file, suffix, options, progress);
+}
+
+TSheetRows ReadSheetFile(const QString &path)
+{
+    return ReadSheet(path).rows;
 }
 
 // --- Choosing columns -----------------------------------------------------------------------------
@@ -999,10 +1423,23 @@ const QStringList OtherTitles = {
     QStringLiteral("中奖奖项"), QStringLiteral("备注"),       QStringLiteral("no"),   QStringLiteral("no."),
     QStringLiteral("id"),       QStringLiteral("department"), QStringLiteral("dept"), QStringLiteral("team")};
 
+// A title as it is compared: without blanks of any kind ("姓  名", "姓　名" are 姓名), in lower case.
+QString FoldTitle(const QString &cell)
+{
+    QString folded;
+    for (const QChar c : cell)
+        if (!c.isSpace() && !IsLineBreak(c))
+            folded += c.toLower();
+    return folded;
+}
+
 bool IsTitle(const QString &cell, const QStringList &titles)
 {
-    const QString folded = Trim(cell).toLower();
-    return !folded.isEmpty() && titles.contains(folded);
+    if (cell.size() > 40)
+        return false;
+    const QString folded = FoldTitle(cell);
+    return !folded.isEmpty() && std::any_of(titles.cbegin(), titles.cend(),
+                                            [&](const QString &title) { return FoldTitle(title) == folded; });
 }
 
 } // namespace
@@ -1015,17 +1452,25 @@ bool LooksLikeHeader(const QStringList &firstRow)
     return false;
 }
 
-int GuessNameColumn(const TSheetRows &rows, bool hasHeader)
+qsizetype GuessFirstRow(const TSheetRows &rows)
 {
-    if (rows.isEmpty())
+    for (qsizetype r = 0; r < rows.size() && r < 10; ++r)
+        if (LooksLikeHeader(rows[r]))
+            return r;
+    return 0;
+}
+
+int GuessNameColumn(const TSheetRows &rows, bool hasHeader, qsizetype firstRow)
+{
+    if (rows.size() <= firstRow)
         return 0;
     if (hasHeader)
-        for (int c = 0; c < rows.front().size(); ++c)
-            if (IsTitle(rows.front()[c], NameTitles))
+        for (int c = 0; c < rows[firstRow].size(); ++c)
+            if (IsTitle(rows[firstRow][c], NameTitles))
                 return c;
     // Otherwise the first column whose first cells are mostly not plain numbers (a row number, a ticket).
     const int columns = SheetColumnCount(rows);
-    const qsizetype from = hasHeader ? 1 : 0;
+    const qsizetype from = firstRow + (hasHeader ? 1 : 0);
     const qsizetype to = std::min<qsizetype>(rows.size(), from + 20);
     for (int c = 0; c < columns; ++c) {
         int text = 0, numbers = 0;
@@ -1054,13 +1499,13 @@ QString CellLine(const QString &cell)
 
 } // namespace
 
-QStringList JoinColumns(const TSheetRows &rows, const QList<int> &columns, bool skipFirst)
+QStringList JoinColumns(const TSheetRows &rows, const QList<int> &columns, bool skipFirst, qsizetype firstRow)
 {
     QStringList lines;
     if (columns.isEmpty())
         return lines;
     lines.reserve(rows.size());
-    for (qsizetype r = skipFirst ? 1 : 0; r < rows.size(); ++r) {
+    for (qsizetype r = std::max<qsizetype>(0, firstRow) + (skipFirst ? 1 : 0); r < rows.size(); ++r) {
         const QStringList &row = rows[r];
         auto cell = [&](int c) { return c >= 0 && c < row.size() ? CellLine(row[c]) : QString(); };
         const QString first = cell(columns.front());

@@ -1,6 +1,7 @@
 #include "core/people/SheetWriter.h"
 
 #include "core/common/Convert.h"
+#include "core/people/SheetReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <vector>
 
@@ -23,6 +25,62 @@ QString SheetCellText(const QString &text)
     if (!cell.isEmpty() && cell.back().isHighSurrogate())
         cell.chop(1);
     return cell;
+}
+
+namespace {
+
+// "_x" four hex digits "_" at `at`: the form an escaped unit takes.
+bool IsEscapeForm(QStringView text, qsizetype at)
+{
+    if (at + 7 > text.size() || text[at] != u'_' || text[at + 1] != u'x' || text[at + 6] != u'_')
+        return false;
+    for (qsizetype i = at + 2; i < at + 6; ++i)
+        if (!isxdigit(text[i].unicode() < 128 ? char(text[i].unicode()) : 'g'))
+            return false;
+    return true;
+}
+
+// What XML cannot carry (U+FFFE, U+FFFF, a surrogate without its partner) or a reader may refuse (the
+// other non-characters); `units` is the character's length in UTF-16 units.
+bool NeedsEscape(QStringView text, qsizetype i, qsizetype *units)
+{
+    const QChar c = text[i];
+    *units = 1;
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        *units = 2;
+        const char32_t u = QChar::surrogateToUcs4(c, text[i + 1]);
+        return (u & 0xFFFE) == 0xFFFE;
+    }
+    if (c.isSurrogate())
+        return true;
+    const char16_t u = c.unicode();
+    return u == 0xFFFE || u == 0xFFFF || (u >= 0xFDD0 && u <= 0xFDEF);
+}
+
+QString EscapedUnit(QChar unit)
+{
+    return QStringLiteral("_x") + QString::number(unit.unicode(), 16).rightJustified(4, u'0').toUpper() + u'_';
+}
+
+} // namespace
+
+QString SheetXmlText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype units = 1;
+        if (IsEscapeForm(text, i)) {
+            out += EscapedUnit(text[i]); // a text that reads like an escape stays itself
+        } else if (NeedsEscape(text, i, &units)) {
+            for (qsizetype k = 0; k < units; ++k)
+                out += EscapedUnit(text[i + k]);
+        } else {
+            out += QStringView(text).mid(i, units);
+        }
+        i += units;
+    }
+    return out;
 }
 
 double SheetColumnWidth(const QStringList &texts)
@@ -61,7 +119,7 @@ void WriteXlsx(const QString &path, const QStringList &captions, const QList<QSt
     auto write = [&](lxw_row_t row, lxw_col_t column, const QString &value, lxw_format *format) {
         if (error != LXW_NO_ERROR)
             return;
-        const QByteArray utf8 = SheetCellText(value).toUtf8();
+        const QByteArray utf8 = SheetXmlText(SheetCellText(value)).toUtf8();
         // An empty text would be a blank cell, which the sheet does not store; leave it out.
         error = utf8.isEmpty() ? LXW_NO_ERROR : worksheet_write_string(sheet, row, column, utf8.constData(), format);
     };
@@ -86,6 +144,23 @@ void WriteXlsx(const QString &path, const QStringList &captions, const QList<QSt
     if (error != LXW_NO_ERROR)
         throw ESheetWriteError(QStringLiteral("不能写入文件“%1”：%2，原来的文件没有改变")
                                    .arg(path, QString::fromUtf8(lxw_strerror(error))));
+    // Said saved only once it opens and reads back: a workbook that no program can read is no export.
+    try {
+        const TSheetRows read = ReadSheetFile(side.fileName());
+        if (read.size() > rows.size() + 1)
+            throw ESheetError(QStringLiteral("行数不对"));
+        for (qsizetype r = 0; r < read.size(); ++r) {
+            const QStringList &want = r == 0 ? captions : rows[r - 1];
+            for (int c = 0; c < columns; ++c) {
+                const QString cell = c < read[r].size() ? read[r][c] : QString();
+                if (cell != (c < want.size() ? SheetCellText(want[c]) : QString()))
+                    throw ESheetError(QStringLiteral("第 %1 行的内容读回来不一样").arg(r + 1));
+            }
+        }
+    } catch (const ESheetError &e) {
+        throw ESheetWriteError(QStringLiteral("写出的工作簿不能正常打开（%1），没有保存到“%2”，原来的文件没有改变")
+                                   .arg(QString::fromUtf8(e.what()), path));
+    }
     // The side file was made for the owner alone; the export gets the old file's permissions or the usual ones.
     QFile::setPermissions(side.fileName(), QFileInfo::exists(path)
                                                ? QFile::permissions(path)

@@ -2,6 +2,7 @@
 
 #include "core/people/SheetReader.h"
 #include "gui/people/ColumnPickFrm.h"
+#include "gui/people/SheetReadFrm.h"
 #include "gui/widgets/BaseHelper.h"
 #include "gui/widgets/FormHelper.h"
 
@@ -221,24 +222,39 @@ void TfrmNameImport::btnFileImportClick()
     if (path.isEmpty())
         return;
     const QString fileName = QFileInfo(path).fileName();
-    TSheetRows rows;
-    try {
-        rows = ReadSheetFile(path);
-    } catch (const ESheetError &e) {
-        ShowError(QString::fromUtf8(e.what()));
-        return;
+    // The reading runs away from the window's thread; meanwhile nothing here starts another.
+    std::optional<TSheetRead> read;
+    SetInputHeld(true);
+    FImporting = true;
+    {
+        const auto release = qScopeGuard([this] {
+            SetInputHeld(false);
+            FImporting = false;
+        });
+        try {
+            read = TfrmSheetRead::Read(this, path);
+        } catch (const ESheetError &e) {
+            ShowError(QString::fromUtf8(e.what()));
+            return;
+        }
     }
+    if (!read)
+        return; // cancelled
+    const TSheetRows &rows = read->rows;
     if (SheetColumnCount(rows) == 0) {
         ShowError(QStringLiteral("文件“%1”中没有名单。").arg(fileName));
         return;
     }
 
-    // One column without a title row: the lines as they are, like a paste of that column.
+    // One column without a title row, read without a doubt and nothing left aside: the lines as they
+    // are, like a paste of that column. Anything else is shown first.
     QStringList lines;
-    if (SheetColumnCount(rows) == 1 && !LooksLikeHeader(rows.front())) {
+    const bool plain = SheetColumnCount(rows) == 1 && !LooksLikeHeader(rows[GuessFirstRow(rows)]) &&
+                       read->encodingCertain && read->hiddenRows == 0 && read->sheets.size() <= 1;
+    if (plain) {
         lines = JoinColumns(rows, {0}, false);
     } else {
-        TfrmColumnPick pick(rows, fileName, this);
+        TfrmColumnPick pick(*read, path, this);
         if (pick.exec() != QDialog::Accepted)
             return;
         lines = pick.Lines();

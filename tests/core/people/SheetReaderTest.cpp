@@ -100,6 +100,52 @@ TEST(SheetReaderXlsx, RefusesBrokenAndHostileFilesWithAMessage)
     EXPECT_TRUE(ReadError("/no/such/file.xlsx").startsWith("不能打开文件"));
 }
 
+TEST(SheetReaderXlsx, AWideWorkbookCountsEachCellOnce)
+{
+    // 20,001 rows of 20 filled columns: 400,020 cells, a tenth of what a list may hold.
+    const TSheetRows rows = ReadSheetFile(Fixture("wide.xlsx"));
+    ASSERT_EQ(rows.size(), 20001);
+    EXPECT_EQ(rows[0][19], "列20");
+    EXPECT_EQ(rows[20000], QStringList({"人20000", "2000002", "2000003", "2000004", "2000005", "2000006", "2000007",
+                                        "2000008", "2000009", "2000010", "2000011", "2000012", "2000013", "2000014",
+                                        "2000015", "2000016", "2000017", "2000018", "2000019", "2000020"}));
+}
+
+TEST(SheetReaderXlsx, ASharedStringPointingNowhereIsADamagedFile)
+{
+    for (const char *file : {"damaged-99999.xlsx", "damaged-minus.xlsx", "damaged-x.xlsx"}) {
+        const QString message = ReadError(Fixture(file));
+        EXPECT_TRUE(message.startsWith(QStringLiteral("文件已损坏：“%1”").arg(file))) << message.toStdString();
+        EXPECT_TRUE(message.contains("A2")) << message.toStdString(); // the cell
+    }
+}
+
+TEST(SheetReaderXlsx, TheFirstVisibleSheetItsHiddenRowsToldAndTheOthersChoosable)
+{
+    const TSheetRead read = ReadSheet(Fixture("sheets.xlsx"));
+    EXPECT_EQ(read.sheets, QStringList({"旧名单", "名单", "嘉宾"}));
+    EXPECT_EQ(read.sheetHidden, QList<bool>({true, false, false}));
+    EXPECT_EQ(read.sheet, 1);
+    EXPECT_EQ(read.hiddenRows, 1); // 离职的人
+    const TSheetRows expected = {
+        {"2024 年会抽奖名单"}, {"姓  名", "部门"}, {"张伟", "研发部"}, {"李娜", "市场部"}, {"王芳", "财务部"}};
+    EXPECT_EQ(read.rows, expected);
+    // The list starts at the titles below the title row; the names are under 姓名.
+    const qsizetype first = GuessFirstRow(read.rows);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(GuessNameColumn(read.rows, true, first), 0);
+    EXPECT_EQ(JoinColumns(read.rows, {0, 1}, true, first),
+              QStringList({"张伟（研发部）", "李娜（市场部）", "王芳（财务部）"}));
+
+    TSheetOptions options;
+    options.sheet = 2;
+    const TSheetRead guests = ReadSheet(Fixture("sheets.xlsx"), options);
+    EXPECT_EQ(guests.sheet, 2);
+    EXPECT_EQ(guests.rows, TSheetRows({{"姓　名"}, {"陈嘉宾"}, {"赵嘉宾"}}));
+    options.sheet = 0; // a hidden sheet, chosen on purpose
+    EXPECT_EQ(ReadSheet(Fixture("sheets.xlsx"), options).rows, TSheetRows({{"姓名"}, {"去年的人"}}));
+}
+
 TEST(SheetReaderXlsx, NumbersAsTheirFormatShowsThem)
 {
     struct Case {
@@ -167,6 +213,76 @@ TEST(SheetReaderText, TellsTheEncodingsApartAndReadsTheSameRows)
     EXPECT_EQ(SheetColumnCount(rows), 3);
 }
 
+TEST(SheetReaderText, Big5AndUtf16WithoutAMarkAreRecognisedAndADoubtIsTold)
+{
+    const QString traditional = QStringLiteral("陳大文\r\n張偉\r\n黃小明\r\n");
+    const QString simplified = QStringLiteral("王小明\r\n李晓红\r\n");
+    auto in = [](const char *encoding, const QString &text) {
+        return QByteArray(QStringEncoder(encoding).encode(text));
+    };
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        TTextEncoding encoding;
+        bool certain;
+        QString text;
+    };
+    const Case cases[] = {
+        {"big5", in("Big5", traditional), TTextEncoding::Big5, true, traditional},
+        {"utf16le", in("UTF-16LE", simplified), TTextEncoding::Utf16LE, true, simplified},
+        {"utf16be", in("UTF-16BE", simplified), TTextEncoding::Utf16BE, true, simplified},
+        {"gb18030", in("GB18030", simplified), TTextEncoding::Gb18030, true, simplified},
+        // A rare character, outside the common ones of both: read as GB18030, but asked.
+        {"rare", in("GB18030", QStringLiteral("张喆\r\n")), TTextEncoding::Gb18030, false, QStringLiteral("张喆\r\n")},
+        // Bytes that are no text in GB18030.
+        {"broken", QByteArray("\xFF\xFF\xFF\r\n"), TTextEncoding::Gb18030, false, {}},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        const TSheetRead read = ReadSheet(WriteFile(dir, QString::fromUtf8(c.name) + ".txt", c.bytes));
+        EXPECT_EQ(read.encoding, c.encoding) << c.name;
+        EXPECT_EQ(read.encodingCertain, c.certain) << c.name;
+        if (!c.text.isEmpty()) {
+            EXPECT_EQ(read.rows, ParseTabText(c.text)) << c.name;
+        }
+    }
+    // The operator's choice is read as chosen, without a doubt.
+    TSheetOptions options;
+    options.encoding = TTextEncoding::Big5;
+    const TSheetRead chosen = ReadSheet(WriteFile(dir, "chosen.txt", in("Big5", traditional)), options);
+    EXPECT_EQ(chosen.rows, ParseTabText(traditional));
+    options.encoding = TTextEncoding::Gb18030;
+    EXPECT_NE(ReadSheet(WriteFile(dir, "chosen.txt", in("Big5", traditional)), options).rows,
+              ParseTabText(traditional));
+}
+
+TEST(SheetReaderText, TheTextExportsEuroSignReadsBack)
+{
+    // The text export writes € as code page 936 does, the single byte 0x80; GB18030 has no such byte.
+    QTemporaryDir dir;
+    const QByteArray bytes = QByteArray("1\t") + QStringEncoder("GB18030").encode(QStringLiteral("张伟")) + "\x80\r\n";
+    const TSheetRead read = ReadSheet(WriteFile(dir, "名单.txt", bytes));
+    EXPECT_EQ(read.encoding, TTextEncoding::Gb18030);
+    EXPECT_TRUE(read.encodingCertain);
+    ASSERT_EQ(read.rows.size(), 1);
+    EXPECT_EQ(read.rows[0][1], QStringLiteral("张伟€"));
+    // 0x80 as the second byte of a character is part of it.
+    TTextDecoder decoder(TTextEncoding::Gb18030);
+    EXPECT_EQ(decoder.Decode("\x81\x80\x80"), QString(QStringDecoder("GB18030").decode(QByteArray("\x81\x80"))) + u'€');
+}
+
+TEST(SheetReaderText, ExcelUnicodeTextKeepsAQuotedLineBreakInItsCell)
+{
+    // As Excel saves "Unicode text": UTF-16LE with its mark, TABs, a cell with Alt+Enter or quotes quoted.
+    const QString text = QStringLiteral("姓名\t部门\r\n\"司马\n懿\"\t魏\r\n\"他说\"\"好\"\"\"\t蜀\r\n诸葛亮\t蜀\r\n");
+    QTemporaryDir dir;
+    const QString path =
+        WriteFile(dir, "名单.txt", QByteArray("\xFF\xFE") + QByteArray(QStringEncoder("UTF-16LE").encode(text)));
+    const TSheetRows expected = {{"姓名", "部门"}, {"司马\n懿", "魏"}, {"他说\"好\"", "蜀"}, {"诸葛亮", "蜀"}};
+    EXPECT_EQ(ReadSheetFile(path), expected);
+    EXPECT_EQ(JoinColumns(expected, {0}, true), QStringList({"司马 懿", "他说\"好\"", "诸葛亮"})); // one person each
+}
+
 TEST(SheetReaderText, CsvQuotingAsRfc4180)
 {
     struct Case {
@@ -200,6 +316,9 @@ TEST(SheetReaderColumns, HeaderGuessAndJoin)
                              {"4", "王\n芳", "销售部"}};
     EXPECT_TRUE(LooksLikeHeader(rows[0]));
     EXPECT_FALSE(LooksLikeHeader(rows[1]));
+    for (const char *title : {"姓  名", "姓　名", " 姓\t名 ", "Full  Name"})
+        EXPECT_TRUE(LooksLikeHeader({QString::fromUtf8(title)})) << title;
+    EXPECT_FALSE(LooksLikeHeader({"姓名单位"}));
     EXPECT_EQ(GuessNameColumn(rows, true), 1);
     EXPECT_EQ(GuessNameColumn({{"1", "张伟"}, {"2", "李娜"}}, false), 1); // the numbers are no names
 
@@ -255,6 +374,30 @@ TEST_F(SheetRoundTrip, ExportedWorkbookImportsEveryNameExactly)
     ImportLines(lines, counts, {});
     EXPECT_EQ(counts.Saved, names.size());
     EXPECT_EQ(Column("select Title from tb_Name order by id"), names);
+}
+
+// Characters XML cannot carry (U+FFFE, U+FFFF, a surrogate without its partner) and other non-characters
+// make no workbook nobody opens: they are written in the form spreadsheet programs read back, and a text
+// that looks like that form stays itself.
+TEST_F(SheetRoundTrip, NamesWithCharactersXmlCannotCarryComeBackExactly)
+{
+    const QStringList names = {QStringLiteral("张\uFFFF伟"),
+                               QStringLiteral("李\uFFFE娜"),
+                               QStringLiteral("王") + QChar(0xD800) + QStringLiteral("芳"),
+                               QStringLiteral("a_x0041_b"),
+                               QStringLiteral("\uFDD0") + QString::fromUcs4(U"\U0001FFFF"),
+                               QStringLiteral("_x005F_")};
+    QList<QStringList> rows;
+    for (const QString &name : names)
+        rows << QStringList{name};
+    QTemporaryDir dir;
+    const QString path = dir.filePath("名单.xlsx");
+    WriteXlsx(path, {"抽奖显示内容(不能重复)"}, rows);
+    const TSheetRows read = ReadSheetFile(path);
+    EXPECT_EQ(JoinColumns(read, {0}, true), names);
+    // The sheet's XML holds only what XML can carry.
+    EXPECT_EQ(SheetXmlText(names[0]), QStringLiteral("张_xFFFF_伟"));
+    EXPECT_EQ(SheetXmlText(names[3]), QStringLiteral("a_x005F_x0041_b"));
 }
 
 TEST_F(SheetRoundTrip, WriterKeepsTheOldFileWhenItCannotWrite)

@@ -129,7 +129,67 @@ def bomb(path):
             f.write(b"</sheetData></worksheet>")
 
 
+def wide(path):
+    # 20,001 rows of 20 filled columns: 400,020 cells, well within what a list may hold.
+    wb = openpyxl.Workbook(write_only=True)
+    ws = wb.create_sheet("名单")
+    ws.append(["姓名"] + ["列%d" % c for c in range(2, 21)])
+    for r in range(1, 20001):
+        ws.append(["人%05d" % r] + [r * 100 + c for c in range(2, 21)])
+    wb.save(path)
+
+
+def plain_sheet(path, rows_xml, strings=("张伟", "李娜")):
+    """A workbook of one sheet with the given <sheetData> content and shared strings."""
+    sst = "".join("<si><t>%s</t></si>" % t for t in strings)
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("[Content_Types].xml", CONTENT_TYPES)
+        z.writestr("_rels/.rels", ROOT_RELS)
+        z.writestr("xl/workbook.xml", WORKBOOK.replace(' date1904="1"', ""))
+        z.writestr("xl/_rels/workbook.xml.rels", WORKBOOK_RELS)
+        z.writestr("xl/strings.xml", '<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+                   + sst + "</sst>")
+        z.writestr("xl/worksheets/data.xml",
+                   '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
+                   + rows_xml + "</sheetData></worksheet>")
+
+
+def damaged(path, index):
+    # A shared-string index that points nowhere, in the second row.
+    plain_sheet(path, '<row r="1"><c r="A1" t="s"><v>0</v></c></row>'
+                      '<row r="2"><c r="A2" t="s"><v>%s</v></c></row>'
+                      '<row r="3"><c r="A3" t="s"><v>1</v></c></row>' % index)
+
+
+def sheets(path):
+    # As organisers keep their lists: last year's list hidden in front, a merged title row above the
+    # titles, a row hidden, and the guests on a sheet of their own.
+    wb = openpyxl.Workbook()
+    old = wb.active
+    old.title = "旧名单"
+    old.append(["姓名"])
+    old.append(["去年的人"])
+    old.sheet_state = "hidden"
+    ws = wb.create_sheet("名单")
+    ws.append(["2024 年会抽奖名单"])
+    ws.merge_cells("A1:B1")
+    ws.append(["姓  名", "部门"])
+    for name, dept in [("张伟", "研发部"), ("李娜", "市场部"), ("离职的人", "销售部"), ("王芳", "财务部")]:
+        ws.append([name, dept])
+    ws.row_dimensions[5].hidden = True
+    guests = wb.create_sheet("嘉宾")
+    guests.append(["姓　名"])
+    guests.append(["陈嘉宾"])
+    guests.append(["赵嘉宾"])
+    wb.save(path)
+
+
 names_workbook(os.path.join(out, "names.xlsx"))
+sheets(os.path.join(out, "sheets.xlsx"))
+wide(os.path.join(out, "wide.xlsx"))
+damaged(os.path.join(out, "damaged-99999.xlsx"), "99999")
+damaged(os.path.join(out, "damaged-minus.xlsx"), "-1")
+damaged(os.path.join(out, "damaged-x.xlsx"), "x")
 single_column(os.path.join(out, "single.xlsx"))
 handmade(os.path.join(out, "handmade.xlsx"))
 bomb(os.path.join(out, "bomb.xlsx"))

@@ -11,6 +11,7 @@
 #include "gui/people/ColumnPickFrm.h"
 #include "gui/people/NameFrm.h"
 #include "gui/people/NameImportFrm.h"
+#include "gui/people/SheetReadFrm.h"
 #include "gui/widgets/BaseHelper.h"
 #include "gui/widgets/uVirtualTreeHelper.h"
 
@@ -24,7 +25,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStringEncoder>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -243,6 +246,127 @@ private Q_SLOTS:
         FFrm->btnFileImportClick();
         QCOMPARE(StoredCount(), 0);
         QCOMPARE(Counters(), QStringList({"0", "0", "0"}));
+    }
+
+    // A list whose encoding the bytes do not settle (Big5 that reads as GB18030 too) is shown before
+    // anything is stored, even with one column; the operator picks the encoding that shows the names.
+    void anEncodingInDoubtIsAskedInThePreview()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath("名單.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringEncoder("Big5").encode(QStringLiteral("陳偉\r\n黃偉\r\n")));
+        file.close();
+        QStringList seen;
+        WhenUp<TfrmColumnPick>([&](TfrmColumnPick *pick) {
+            auto *encoding = Find<QComboBox>(*pick, "cbbEncoding");
+            auto *table = Find<QTableWidget>(*pick, "tblPreview");
+            seen << encoding->currentText()
+                 << QString::number(Find<QLabel>(*pick, "lblEncodingDoubt")->isVisibleTo(pick));
+            encoding->setCurrentIndex(encoding->findText("Big5"));
+            Q_EMIT encoding->activated(encoding->currentIndex());
+            seen << table->item(0, 0)->text() << Find<QLabel>(*pick, "lblSample")->text();
+            pick->accept();
+        });
+        DialogSeam::SetNextFileName(file.fileName());
+        FFrm->btnFileImportClick();
+        QCOMPARE(seen, QStringList({"GB18030", "1", "陳偉", "第一个导入的名单：陳偉"}));
+        QCOMPARE(StoredTitles(), QStringList({"陳偉", "黃偉"}));
+    }
+
+    // A workbook as organisers keep it: the first visible sheet is named and read, its hidden row and the
+    // other sheets are told, the list starts at the titles below the title row; the operator may take
+    // another sheet or another first row.
+    void sheetAndFirstRowChoices_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("as guessed") << 0 << QStringList({"张伟（研发部）", "李娜（市场部）", "王芳（财务部）"});
+        QTest::newRow("another sheet") << 1 << QStringList({"陈嘉宾", "赵嘉宾"});
+        QTest::newRow("another first row") << 2 << QStringList({"李娜", "王芳"});
+    }
+
+    void sheetAndFirstRowChoices()
+    {
+        QFETCH(int, choice);
+        QFETCH(QStringList, stored);
+        QStringList seen;
+        WhenUp<TfrmColumnPick>([&](TfrmColumnPick *pick) {
+            seen << Find<QLabel>(*pick, "lblInfo")->text().section(u'共', 0, 0)
+                 << Find<QLabel>(*pick, "lblNotes")->text()
+                 << QString::number(Find<QSpinBox>(*pick, "spnFirstRow")->value())
+                 << Find<QComboBox>(*pick, "cbbNameColumn")->currentText();
+            if (choice == 0) {
+                Find<QListWidget>(*pick, "lstExtraColumns")->item(1)->setCheckState(Qt::Checked);
+            } else if (choice == 1) {
+                auto *sheet = Find<QComboBox>(*pick, "cbbSheet");
+                sheet->setCurrentIndex(2);
+                Q_EMIT sheet->activated(2);
+                seen << QString::number(Find<QCheckBox>(*pick, "chkSkipHeader")->isChecked());
+            } else {
+                Find<QSpinBox>(*pick, "spnFirstRow")->setValue(4);
+                seen << QString::number(Find<QCheckBox>(*pick, "chkSkipHeader")->isChecked());
+            }
+            pick->accept();
+        });
+        DialogSeam::SetNextFileName(Fixture("sheets.xlsx"));
+        FFrm->btnFileImportClick();
+        QCOMPARE(seen.mid(0, 4), QStringList({"文件“sheets.xlsx”的工作表“名单”",
+                                              "已跳过 1 个隐藏行\n工作簿中还有其他工作表：“旧名单”（隐藏）、“嘉宾”",
+                                              "2", "A 列：姓 名"}));
+        if (choice > 0)
+            QCOMPARE(seen.value(4), QString(choice == 1 ? "1" : "0")); // the titles of 嘉宾; none at 李娜
+        QCOMPARE(StoredTitles(), stored);
+    }
+
+    // One column titled 姓名 with blanks inside is a title, not a participant.
+    void aOneColumnListWithASpacedTitle()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath("名单.csv"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("姓　名\n张伟\n李娜\n").toUtf8());
+        file.close();
+        bool chooserShown = false;
+        WhenUp<TfrmColumnPick>([&](TfrmColumnPick *pick) {
+            chooserShown = true;
+            pick->accept();
+        });
+        DialogSeam::SetNextFileName(file.fileName());
+        FFrm->btnFileImportClick();
+        QVERIFY(chooserShown);
+        QCOMPARE(StoredTitles(), QStringList({"张伟", "李娜"}));
+    }
+
+    // A long reading tells the rows read and stops at 取消: nothing stored, nothing said.
+    void aLongReadingIsCancelled()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath("大名单.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray chunk;
+        for (int i = 0; i < 100000; ++i)
+            chunk += "参选人" + QByteArray::number(i) + "\t部门\n";
+        for (int i = 0; i < 15; ++i) // 3,000,000 cells: within what a list may hold
+            file.write(chunk);
+        file.close();
+        QString progress;
+        bool chooserShown = false;
+        WhenUp<TfrmSheetRead>([&](TfrmSheetRead *reading) {
+            progress = Find<QLabel>(*reading, "lblProgress")->text();
+            QTest::mouseClick(Find<QPushButton>(*reading, "btnCancel"), Qt::LeftButton);
+        });
+        WhenUp<TfrmColumnPick>([&](TfrmColumnPick *pick) {
+            chooserShown = true;
+            pick->reject();
+        });
+        DialogSeam::SetNextFileName(file.fileName());
+        FFrm->btnFileImportClick();
+        QVERIFY2(progress.startsWith("正在读取文件“大名单.txt”，已读取"), qPrintable(progress));
+        QVERIFY(!chooserShown);
+        QCOMPARE(StoredCount(), 0);
+        QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
+        QVERIFY(Find<QPushButton>(*FFrm, "btnFileImport")->isEnabled());
     }
 
     // The participant list's export, as a workbook and as the text file, imported back into an empty
