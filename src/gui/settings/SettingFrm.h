@@ -123,6 +123,12 @@ private:
     QComboBox *cbbDrawScreen;
     QCheckBox *chkScaleWithScreen, *chkPresenterKeys;
     static constexpr int ShowGroupHeight = 96;
+    QGroupBox *grpPhone;
+    QCheckBox *chkPhoneServer, *chkDrawSignedInOnly, *chkPhoneOpenJoin;
+    QLabel *lblPhonePort, *lblPhoneAddress;
+    TDigitEdit *edtPhonePort;
+    QLineEdit *edtPhoneAddress;
+    static constexpr int PhoneGroupHeight = 96;
 
     QLabel *lblMsg;
     QPushButton *btnSave;
@@ -136,6 +142,12 @@ private:
     void CreateShowGroup();
     void LoadShowSettings();
     void SaveShowSetting(const char *key, const QString &value);
+    // Phones in the hall: the server, where it listens, and the sign-in's part in the draw.
+    void CreatePhoneGroup();
+    void LoadPhoneSettings();
+    void ConnectPhoneChanges();
+    void SavePhonePort();
+    void SavePhoneAddress();
     void CreateBottomRow();
     void SetTabOrder();
     void ConnectChanges();
