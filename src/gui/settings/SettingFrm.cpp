@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -377,8 +378,10 @@ void TfrmSetting::CreatePhoneGroup()
     chkPhoneServer->setToolTip(QStringLiteral("开启后，同一局域网内的手机扫描签到二维码即可签到"));
     chkPhoneServer->move(D(21), D(30));
     lblPhonePort = MakeLabel(grpPhone, "lblPhonePort", QStringLiteral("端口:"), 180, 33);
-    edtPhonePort = new TDigitEdit(QStringLiteral("edtPhonePort"), grpPhone);
-    edtPhonePort->setMaxLength(5);
+    // A port, not a margin: a plain edit taking at most five digits (the margin edits are the number edits).
+    edtPhonePort = Named(new QLineEdit(grpPhone), "edtPhonePort");
+    edtPhonePort->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), edtPhonePort));
     Place(edtPhonePort, 222, 28, 70);
     lblPhoneAddress = MakeLabel(grpPhone, "lblPhoneAddress", QStringLiteral("监听地址:"), 310, 33);
     edtPhoneAddress = Named(new QLineEdit(grpPhone), "edtPhoneAddress");

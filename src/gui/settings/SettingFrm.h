@@ -126,8 +126,7 @@ private:
     QGroupBox *grpPhone;
     QCheckBox *chkPhoneServer, *chkDrawSignedInOnly, *chkPhoneOpenJoin;
     QLabel *lblPhonePort, *lblPhoneAddress;
-    TDigitEdit *edtPhonePort;
-    QLineEdit *edtPhoneAddress;
+    QLineEdit *edtPhonePort, *edtPhoneAddress;
     static constexpr int PhoneGroupHeight = 96;
 
     QLabel *lblMsg;

@@ -594,7 +594,7 @@ private Q_SLOTS:
         QCOMPARE(Find<QGroupBox>(dlg, "grpPhone")->title(), QString("手机互动"));
         for (const char *box : {"chkPhoneServer", "chkDrawSignedInOnly", "chkPhoneOpenJoin"})
             QVERIFY2(!Find<QCheckBox>(dlg, box)->isChecked(), box);
-        auto *port = Find<TDigitEdit>(dlg, "edtPhonePort");
+        auto *port = Find<QLineEdit>(dlg, "edtPhonePort");
         auto *address = Find<QLineEdit>(dlg, "edtPhoneAddress");
         QCOMPARE(port->text(), QString("8686"));
         QCOMPARE(address->text(), QString());
@@ -908,7 +908,7 @@ private Q_SLOTS:
         TfrmSetting &dlg = Open();
         QCOMPARE(dlg.windowTitle(), QString("系统设置"));
         QVERIFY(!dlg.isModal());
-        QCOMPARE(dlg.size(), QSize(542, 534)); // with the projector's group below the documented ones
+        QCOMPARE(dlg.size(), QSize(542, 611)); // with the projector's and the phones' groups below the documented ones
         QTest::keyClick(Find<QLineEdit>(dlg, "edtMainTitle"), Qt::Key_Return);
         QVERIFY(QFile::exists(ConfigPath()));
         QVERIFY(!Find<QLabel>(dlg, "lblMsg")->text().isEmpty());
