@@ -988,6 +988,27 @@ private Q_SLOTS:
         QVERIFY(!view->isVisible());
     }
 
+    // A port another program holds is told once, however often the settings are applied; the draw goes on.
+    void aTakenPortIsToldOnceAndTheDrawGoesOn()
+    {
+        AddPrize("一等奖", 1, 1, 1);
+        AddNames(2);
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+        QVERIFY(WriteIniString("Main", "PhoneServer", "1", Ini));
+        QVERIFY(WriteIniString("Main", "PhoneAddress", "127.0.0.1", Ini));
+        QVERIFY(WriteIniString("Main", "PhonePort", QString::number(holder.serverPort()), Ini));
+        TFrmMain &frm = Frm();
+        QTRY_COMPARE_WITH_TIMEOUT(ErrorsShown().size(), 1, 5000);
+        QVERIFY(ErrorsShown().first().contains(QString("端口 %1 已被别的程序占用").arg(holder.serverPort())));
+        frm.InitSetting();
+        QTest::qWait(300);
+        QCOMPARE(ErrorsShown().size(), 1);
+        Space(); // plan
+        Draw();
+        QCOMPARE(QueryColumn("select count(*) from tb_Name where PrizeID is not null"), QStringList{"1"});
+    }
+
     // With only the signed-in drawn, a sign-in that arrives while a pool is kept is in the next draw.
     void withOnlyTheSignedInTheDrawTakesThem()
     {
