@@ -74,6 +74,18 @@ BEGIN
   DELETE FROM tb_Absent WHERE NameID = old.id;
 END;
 DELETE FROM tb_Absent WHERE NameID NOT IN (SELECT id FROM tb_Name);
+-- Who signed in from a phone: one row per person, with the phone's token; it goes with the person.
+CREATE TABLE IF NOT EXISTS tb_SignIn (
+  NameID INTEGER PRIMARY KEY,
+  Time TEXT,
+  Device TEXT
+);
+CREATE INDEX IF NOT EXISTS ix_SignIn_Device ON tb_SignIn(Device);
+CREATE TRIGGER IF NOT EXISTS tr_Name_ForgetSignIn AFTER DELETE ON tb_Name
+BEGIN
+  DELETE FROM tb_SignIn WHERE NameID = old.id;
+END;
+DELETE FROM tb_SignIn WHERE NameID NOT IN (SELECT id FROM tb_Name);
 )sql";
 
 void Exec(sqlite3 *db, const char *sql)

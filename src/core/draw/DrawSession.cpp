@@ -108,7 +108,8 @@ void TDrawSession::BeginDraw()
 
 bool TDrawSession::PoolIsStale() const
 {
-    return !FPoolStamp || FPoolNotAllowRepeat != FNotAllowRepeat || !(*FPoolStamp == DataStamp());
+    return !FPoolStamp || FPoolNotAllowRepeat != FNotAllowRepeat || FPoolSignedInOnly != FSignedInOnly ||
+           !(*FPoolStamp == DataStamp());
 }
 
 void TDrawSession::LoadCandidatePool(const TLive &live)
@@ -122,6 +123,7 @@ void TDrawSession::LoadCandidatePool(const TLive &live)
     FNameList_All.clear();
     FNameIds_All.clear();
     FPoolNotAllowRepeat = FNotAllowRepeat;
+    FPoolSignedInOnly = FSignedInOnly;
     FPoolStamp = DataStamp();
     if (names->RowCount() == 0)
         return;
@@ -140,6 +142,15 @@ QStringList TDrawSession::PoolCondition() const
 {
     // Participants marked absent are in no pool; while nobody is, the statement is the usual one.
     const bool anyAbsent = AnyAbsent();
+    // Only those in the hall: the sign-in record decides, by id; nothing a phone sent is in the statement.
+    if (FSignedInOnly) {
+        QStringList sql{S(" where id in (select NameID from tb_SignIn) ")};
+        if (FNotAllowRepeat)
+            sql << S(" and (PrizeID is null or PrizeID = '') ");
+        if (anyAbsent)
+            sql << S(" and") + NotAbsentCondition();
+        return sql;
+    }
     if (FNotAllowRepeat && anyAbsent)
         return {S(" where (PrizeID is null or PrizeID = '') "), S(" and") + NotAbsentCondition()};
     if (FNotAllowRepeat)
@@ -147,6 +158,14 @@ QStringList TDrawSession::PoolCondition() const
     if (anyAbsent)
         return {S(" where") + NotAbsentCondition()};
     return {};
+}
+
+void TDrawSession::NoteSignIn()
+{
+    // The sign-in was committed on the server's own connection, which the kept stamp sees too; a pool
+    // read under the signed-in rule is dropped here as well, so it never depends on when the commit is seen.
+    if (FPoolSignedInOnly)
+        FPoolStamp.reset();
 }
 
 bool TDrawSession::Tick(const TLive &live)

@@ -69,6 +69,12 @@ public:
     std::vector<TBoardPrize> BoardPrizes(const TLive &live = {}) const;
 
     void SetNotAllowRepeat(bool on) { FNotAllowRepeat = on; }
+    // Only the participants who signed in from a phone are drawn.
+    void SetSignedInOnly(bool on) { FSignedInOnly = on; }
+    bool SignedInOnly() const { return FSignedInOnly; }
+    // Someone signed in (told by the phone server's thread): with only the signed-in drawn, the kept pool
+    // is read again at the next draw.
+    void NoteSignIn();
     bool NotAllowRepeat() const { return FNotAllowRepeat; }
     void SetRandomSeed(uint64_t seed) { FRandom = TRandom(seed); }
 
@@ -112,8 +118,10 @@ private:
     // The database as the pool last matched it, and the rule it was read under; no stamp: not read.
     std::optional<TDataStamp> FPoolStamp;
     bool FPoolNotAllowRepeat = true;
+    bool FPoolSignedInOnly = false;
     bool FRolling = false;
     bool FRecordFailureTold = false; // the operator knows the record's lines are not being written
     TRandom FRandom;
     bool FNotAllowRepeat = true;
+    bool FSignedInOnly = false;
 };

@@ -99,3 +99,20 @@ inline constexpr bool PresenterKeysDefault = false;
 // was last on is remembered for that choice.
 inline constexpr const char *KeyDrawScreen = "DrawScreen";
 inline constexpr const char *KeyDrawScreenLast = "DrawScreenLast";
+
+// --- Phones in the hall ----------------------------------------------------------------------------------
+
+// The server inside the program that phones on the venue's network reach; off unless the operator turns
+// it on, and then it listens only where these say.
+inline constexpr const char *KeyPhoneServer = "PhoneServer";
+inline constexpr bool PhoneServerDefault = false;
+inline constexpr const char *KeyPhonePort = "PhonePort";
+inline constexpr int PhonePortDefault = 8686;
+// The address to listen on; empty: every address of the machine, loopback included.
+inline constexpr const char *KeyPhoneAddress = "PhoneAddress";
+// The draw takes only the participants who signed in ("只抽取已签到人员").
+inline constexpr const char *KeyDrawSignedInOnly = "DrawSignedInOnly";
+inline constexpr bool DrawSignedInOnlyDefault = false;
+// A name not on the list joins as a new participant when it signs in.
+inline constexpr const char *KeyPhoneOpenJoin = "PhoneOpenJoin";
+inline constexpr bool PhoneOpenJoinDefault = false;

@@ -4,6 +4,7 @@
 
 #include "core/common/DataFolder.h"
 #include "gui/draw/CuePlayer.h"
+#include "gui/draw/SignInCodeView.h"
 #include "gui/widgets/BaseHelper.h"
 #include "gui/widgets/ClearMemoryHelper.h"
 #include "gui/widgets/DrawWidgets.h"
@@ -189,6 +190,8 @@ void TFrmMain::CreateMenu()
     NVoidWinners = item("NVoidWinners", QStringLiteral("作废中奖者…"), [this] { Q_EMIT voidWinnersRequested(); });
     NDrawRecord = item("NDrawRecord", QStringLiteral("抽奖记录"), [this] { Q_EMIT recordWindowRequested(); });
     NRestoreBackup = item("NRestoreBackup", QStringLiteral("恢复备份…"), [this] { Q_EMIT backupWindowRequested(); });
+    NSignInCode =
+        item("NSignInCode", QStringLiteral("显示签到二维码"), [this] { RunGuarded([this] { NSignInCodeClick(); }); });
     N12 = separator("N12");
     mniHome = item("mniHome", QStringLiteral("官方网站"), [] { OpenWithShell(HomePageUrl); });
     mniTaobao = item("mniTaobao", QStringLiteral("官方淘宝店"), [] { OpenWithShell(ShopPageUrl); });
@@ -245,6 +248,8 @@ void TFrmMain::PlaceElements()
     lblCurrentPrize->move(CentredLeft(w, lblCurrentPrize->width()), h - Z(34));
     lblTime->move(Z(8), h - Z(33));
     lblTips->move(w - Z(16) - lblTips->width(), h - Z(33));
+    if (pnlSignInCode)
+        pnlSignInCode->setGeometry(0, 0, w, h);
 }
 
 void TFrmMain::contextMenuEvent(QContextMenuEvent *event)
@@ -261,6 +266,10 @@ void TFrmMain::keyPressEvent(QKeyEvent *event)
 void TFrmMain::FormKeyDown(int key)
 {
     key = PresenterKeyToSpace(key);
+    if (key == Qt::Key_Escape && pnlSignInCode && pnlSignInCode->isVisible()) {
+        HideSignInCode(); // the code goes first; the next Esc leaves full screen as ever
+        return;
+    }
     if (key == Qt::Key_Escape)
         ToggleFullScreen();
     if (key == Qt::Key_Space)

@@ -27,6 +27,8 @@ class QTimer;
 class TCuePlayer;
 class TDrawImage;
 class TDrawLabel;
+class TPhoneServer;
+class TSignInCodeView;
 
 class TFrmMain : public QWidget {
     Q_OBJECT
@@ -77,6 +79,9 @@ public:
     int NamesShownWhole() const;
     // Tests fix the picks.
     void SetRandomSeed(uint64_t seed) { FSession->SetRandomSeed(seed); }
+    // Phones in the hall: the server (none while it is off) and the sign-in code's screen.
+    TPhoneServer *PhoneServer() const { return FPhoneServer; }
+    void NSignInCodeClick();
 
 Q_SIGNALS:
     // The menu's commands that other windows answer; the program entry connects them.
@@ -111,6 +116,8 @@ private:
     QAction *NPrize, *NName, *NOpenPrizeTask, *N11, *NShowLuckyName, *NReturnBack, *NExportLucky, *NPrizeAgain, *N7,
         *NFullWindow, *NSetting, *N12, *mniHome, *mniTaobao, *mniCreateShortcut, *mniN3, *NCloseAll;
     QAction *N13, *NVoidWinners, *NDrawRecord, *NRestoreBackup; // the evening's safety net
+    QAction *NSignInCode;                                       // phones in the hall
+    TSignInCodeView *pnlSignInCode = nullptr;
     QTimer *tmrPreview;
     QTimer *tmrLucky;
     QTimer *tmrTime;
@@ -200,6 +207,16 @@ private:
     QColor SettingColor(TDisplayKeyId id, const QString &stored, QStringList &problems) const;
     void ApplyTitle(TDrawLabel *label, const QString &text, const QString &family, int points,
                     const QColor &color) const;
+
+    // Phones (MainFrmPhones.cpp)
+    // Starts, moves or stops the server as the settings say; the draw's sign-in rule with it.
+    void ApplyPhoneSettings();
+    void PhoneServerFailed(const QString &why);
+    void PhoneSignedIn(int signedInCount, int participants);
+    void HideSignInCode();
+    TPhoneServer *FPhoneServer = nullptr;
+    QString FPhoneListen;      // "address:port" the server was started for
+    QString FPhoneFailureTold; // the failure last told, so it is told once
 
     // Cues (MainFrmCues.cpp)
     QString CuePath(const char *fileName) const;

@@ -94,6 +94,7 @@ void TFrmMain::InitSetting()
 
     FSession->SetNotAllowRepeat(ReadIniBool(IniSettings::MainSection(), QString::fromLatin1(KeyNotAllowRepeat),
                                             NotAllowRepeatDefault, IniSettings::File()));
+    ApplyPhoneSettings();
 
     FBackgroundPic = ReadScreenSetting(K::BackgroundPic);
     const QString background = FDir + QString::fromUtf8(DataFolder::BackgroundPicDir) + FBackgroundPic;

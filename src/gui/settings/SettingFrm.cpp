@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -193,7 +194,7 @@ TfrmSetting::TfrmSetting(QWidget *parent)
     setObjectName(QStringLiteral("frmSetting"));
     setWindowTitle(QStringLiteral("系统设置"));
     setFont(PixelFont(QStringLiteral("Tahoma"), 15));
-    setFixedSize(D(678), D(572 + ShowGroupHeight));
+    setFixedSize(D(678), D(572 + ShowGroupHeight + PhoneGroupHeight));
     setModal(false);
     CreateControls();
     SetTabOrder();
@@ -230,6 +231,7 @@ void TfrmSetting::CreateControls()
 
     CreateLuckyGroup();
     CreateShowGroup();
+    CreatePhoneGroup();
     CreateBottomRow();
 }
 
@@ -387,15 +389,93 @@ void TfrmSetting::cbbDrawScreenSelect()
     Q_EMIT displaySettingsChanged();
 }
 
+void TfrmSetting::CreatePhoneGroup()
+{
+    grpPhone = Named(new QGroupBox(QStringLiteral("手机互动"), this), "grpPhone");
+    grpPhone->setGeometry(D(18), D(493 + ShowGroupHeight), D(639), D(PhoneGroupHeight - 7));
+    chkPhoneServer = Named(new QCheckBox(QStringLiteral("开启手机签到"), grpPhone), "chkPhoneServer");
+    chkPhoneServer->setToolTip(QStringLiteral("开启后，同一局域网内的手机扫描签到二维码即可签到"));
+    chkPhoneServer->move(D(21), D(30));
+    lblPhonePort = MakeLabel(grpPhone, "lblPhonePort", QStringLiteral("端口:"), 180, 33);
+    // A port, not a margin: a plain edit taking at most five digits (the margin edits are the number edits).
+    edtPhonePort = Named(new QLineEdit(grpPhone), "edtPhonePort");
+    edtPhonePort->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), edtPhonePort));
+    Place(edtPhonePort, 222, 28, 70);
+    lblPhoneAddress = MakeLabel(grpPhone, "lblPhoneAddress", QStringLiteral("监听地址:"), 310, 33);
+    edtPhoneAddress = Named(new QLineEdit(grpPhone), "edtPhoneAddress");
+    edtPhoneAddress->setPlaceholderText(QStringLiteral("留空：本机全部地址"));
+    edtPhoneAddress->setMaxLength(64);
+    Place(edtPhoneAddress, 390, 28, 227);
+    chkDrawSignedInOnly = Named(new QCheckBox(QStringLiteral("只抽取已签到人员"), grpPhone), "chkDrawSignedInOnly");
+    chkDrawSignedInOnly->move(D(21), D(60));
+    chkPhoneOpenJoin = Named(new QCheckBox(QStringLiteral("名单外人员签到时加入名单"), grpPhone), "chkPhoneOpenJoin");
+    chkPhoneOpenJoin->move(D(222), D(60));
+}
+
+void TfrmSetting::LoadPhoneSettings()
+{
+    const QSignalBlocker quietServer(chkPhoneServer), quietOnly(chkDrawSignedInOnly), quietJoin(chkPhoneOpenJoin);
+    auto flag = [](const char *key, bool def) {
+        return ReadIniBool(IniSettings::MainSection(), QString::fromLatin1(key), def, IniSettings::File());
+    };
+    chkPhoneServer->setChecked(flag(KeyPhoneServer, PhoneServerDefault));
+    chkDrawSignedInOnly->setChecked(flag(KeyDrawSignedInOnly, DrawSignedInOnlyDefault));
+    chkPhoneOpenJoin->setChecked(flag(KeyPhoneOpenJoin, PhoneOpenJoinDefault));
+    edtPhonePort->setText(QString::number(ReadIniInteger(IniSettings::MainSection(), QString::fromLatin1(KeyPhonePort),
+                                                         PhonePortDefault, IniSettings::File())));
+    edtPhoneAddress->setText(ReadIniString(IniSettings::MainSection(), QString::fromLatin1(KeyPhoneAddress), QString(),
+                                           IniSettings::File()));
+}
+
+void TfrmSetting::ConnectPhoneChanges()
+{
+    const std::pair<QCheckBox *, const char *> flags[] = {{chkPhoneServer, KeyPhoneServer},
+                                                          {chkDrawSignedInOnly, KeyDrawSignedInOnly},
+                                                          {chkPhoneOpenJoin, KeyPhoneOpenJoin}};
+    for (const auto &[box, key] : flags)
+        connect(box, &QCheckBox::toggled, this, [this, key = key](bool on) {
+            RunGuarded([this, key, on] { SaveShowSetting(key, on ? QStringLiteral("1") : QStringLiteral("0")); });
+        });
+    connect(edtPhonePort, &QLineEdit::editingFinished, this, [this] { RunGuarded([this] { SavePhonePort(); }); });
+    connect(edtPhoneAddress, &QLineEdit::editingFinished, this, [this] { RunGuarded([this] { SavePhoneAddress(); }); });
+}
+
+void TfrmSetting::SavePhonePort()
+{
+    const QString saved = QString::number(ReadIniInteger(IniSettings::MainSection(), QString::fromLatin1(KeyPhonePort),
+                                                         PhonePortDefault, IniSettings::File()));
+    bool ok = false;
+    const int port = edtPhonePort->text().toInt(&ok);
+    if (!ok || port < 1 || port > 65535) {
+        lblMsg->setText(QStringLiteral("端口须在 1 到 65535 之间"));
+        edtPhonePort->setText(saved);
+        return;
+    }
+    if (QString::number(port) != saved)
+        SaveShowSetting(KeyPhonePort, QString::number(port));
+}
+
+void TfrmSetting::SavePhoneAddress()
+{
+    const QString address = edtPhoneAddress->text().trimmed();
+    if (address != ReadIniString(IniSettings::MainSection(), QString::fromLatin1(KeyPhoneAddress), QString(),
+                                 IniSettings::File()) &&
+        IniCanHold(address))
+        SaveShowSetting(KeyPhoneAddress, address);
+}
+
 void TfrmSetting::CreateBottomRow()
 {
-    lblMsg = MakeLabel(this, "lblMsg", QString(), 17, 530 + ShowGroupHeight);
+    lblMsg = MakeLabel(this, "lblMsg", QString(), 17, 530 + ShowGroupHeight + PhoneGroupHeight);
     lblMsg->setFont(PixelFont(QStringLiteral("Tahoma"), 17));
     lblMsg->resize(D(440 - 17 - 8), QFontMetrics(lblMsg->font()).height());
     SetRed(lblMsg);
-    btnSave = MakeButton(this, "btnSave", QStringLiteral("应用"), 440, 523 + ShowGroupHeight, 103, 32, 11);
+    btnSave =
+        MakeButton(this, "btnSave", QStringLiteral("应用"), 440, 523 + ShowGroupHeight + PhoneGroupHeight, 103, 32, 11);
     btnSave->setDefault(true);
-    btnCancel = MakeButton(this, "btnCancel", QStringLiteral("关闭"), 554, 523 + ShowGroupHeight, 103, 32, 2);
+    btnCancel = MakeButton(this, "btnCancel", QStringLiteral("关闭"), 554, 523 + ShowGroupHeight + PhoneGroupHeight,
+                           103, 32, 2);
 }
 
 void TfrmSetting::SetTabOrder()
@@ -423,6 +503,11 @@ void TfrmSetting::SetTabOrder()
         cbbDrawScreen,
         chkScaleWithScreen,
         chkPresenterKeys,
+        chkPhoneServer,
+        edtPhonePort,
+        edtPhoneAddress,
+        chkDrawSignedInOnly,
+        chkPhoneOpenJoin,
         btnSave,
         btnCancel,
         cbbBackgroundPicList,
@@ -464,6 +549,7 @@ void TfrmSetting::ConnectChanges()
     connect(chkPresenterKeys, &QCheckBox::toggled, this, [this](bool on) {
         RunGuarded([this, on] { SaveShowSetting(KeyPresenterKeys, on ? QStringLiteral("1") : QStringLiteral("0")); });
     });
+    ConnectPhoneChanges();
     connect(cbbBackgroundPicList, &QComboBox::activated, this,
             [this](int index) { RunGuarded([this, index] { cbbBackgroundPicListSelect(index); }); });
     connect(btnSave, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnSaveClick(); }); });
@@ -477,6 +563,7 @@ void TfrmSetting::ConnectChanges()
 void TfrmSetting::FormShow()
 {
     LoadShowSettings();
+    LoadPhoneSettings();
     LoadBackgroundPicList();
     LoadSetting();
 }

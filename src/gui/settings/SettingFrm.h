@@ -125,6 +125,11 @@ private:
     QComboBox *cbbDrawScreen;
     QCheckBox *chkScaleWithScreen, *chkPresenterKeys;
     static constexpr int ShowGroupHeight = 96;
+    QGroupBox *grpPhone;
+    QCheckBox *chkPhoneServer, *chkDrawSignedInOnly, *chkPhoneOpenJoin;
+    QLabel *lblPhonePort, *lblPhoneAddress;
+    QLineEdit *edtPhonePort, *edtPhoneAddress;
+    static constexpr int PhoneGroupHeight = 96;
 
     QLabel *lblMsg;
     QPushButton *btnSave;
@@ -139,6 +144,12 @@ private:
     void LoadShowSettings();
     void SaveShowSetting(const char *key, const QString &value);
     void cbbDrawScreenSelect();
+    // Phones in the hall: the server, where it listens, and the sign-in's part in the draw.
+    void CreatePhoneGroup();
+    void LoadPhoneSettings();
+    void ConnectPhoneChanges();
+    void SavePhonePort();
+    void SavePhoneAddress();
     void CreateBottomRow();
     void SetTabOrder();
     void ConnectChanges();

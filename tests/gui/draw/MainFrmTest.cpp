@@ -7,10 +7,13 @@
 #include "core/data/DrawRecord.h"
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
+#include "core/phone/PhoneServer.h"
+#include "core/phone/QrCode.h"
 #include "core/settings/IniHelper.h"
 #include "gui/FindControl.h"
 #include "gui/WindowFolder.h"
 #include "gui/draw/CuePlayer.h"
+#include "gui/draw/SignInCodeView.h"
 #include "gui/people/NameFrm.h"
 #include "gui/prizes/PrizeEditFrm.h"
 #include "gui/prizes/PrizeFrm.h"
@@ -26,6 +29,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -159,6 +164,7 @@ private Q_SLOTS:
                                      "作废中奖者…",
                                      "抽奖记录",
                                      "恢复备份…",
+                                     "显示签到二维码",
                                      "-",
                                      "官方网站",
                                      "官方淘宝店",
@@ -913,6 +919,110 @@ private Q_SLOTS:
         QVERIFY(!(frm.windowFlags() & Qt::WindowStaysOnTopHint));
         QTest::keyClick(&frm, Qt::Key_A); // any other key does nothing
         QCOMPARE(Find<QAction>(frm, "NFullWindow")->text(), QString("进入全屏显示(&ESC)"));
+    }
+
+    // Phones in the hall. Off by default: no server, and the menu item says how to turn it on.
+    void withoutThePhoneSettingThereIsNoServer()
+    {
+        TFrmMain &frm = Frm();
+        QVERIFY(!frm.PhoneServer());
+        Find<QAction>(frm, "NSignInCode")->trigger();
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Message),
+                 QStringList{"手机签到没有开启，请先在“系统设置”的“手机互动”中开启。"});
+        QVERIFY(!frm.findChild<TSignInCodeView *>("pnlSignInCode"));
+    }
+
+    // Turned on: the code fills at least 40 % of the screen's height and reads as the page's address, the
+    // count follows sign-ins as they come, and Esc or the same item hides it without leaving full screen.
+    void theSignInCodeShowsTheAddressAndTheLiveCount()
+    {
+        AddNames(3);
+        quint16 port = 0;
+        {
+            QTcpServer probe; // a free port on this machine
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            port = probe.serverPort();
+        }
+        QVERIFY(WriteIniString("Main", "PhoneServer", "1", Ini));
+        QVERIFY(WriteIniString("Main", "PhoneAddress", "127.0.0.1", Ini));
+        QVERIFY(WriteIniString("Main", "PhonePort", QString::number(port), Ini));
+        TFrmMain &frm = Frm();
+        QVERIFY(frm.PhoneServer());
+        QTRY_VERIFY_WITH_TIMEOUT(frm.PhoneServer()->Running(), 5000);
+        QVERIFY(ErrorsShown().isEmpty());
+
+        Find<QAction>(frm, "NSignInCode")->trigger();
+        auto *view = Find<TSignInCodeView>(frm, "pnlSignInCode");
+        QVERIFY(view->isVisible());
+        const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+        QCOMPARE(view->Address(), url);
+        QCOMPARE(view->CountText(), QString("已签到 0 / 3 人"));
+        QVERIFY(view->CodeRect().height() >= frm.height() * 40 / 100);
+        // Every module on screen is the module of the address's code.
+        const TQrCode code = EncodeQr(url.toUtf8());
+        const QImage shot = view->grab().toImage();
+        const QRect at = view->CodeRect();
+        const double module = double(at.width()) / (code.size + 8);
+        for (int y = 0; y < code.size; ++y)
+            for (int x = 0; x < code.size; ++x) {
+                const QPoint centre(at.x() + int((x + 4.5) * module), at.y() + int((y + 4.5) * module));
+                QCOMPARE(qGray(shot.pixel(centre)) < 128, code.Dark(x, y));
+            }
+
+        // A phone signs in (on 127.0.0.1): the count follows without anything asked of the screen.
+        QTcpSocket phone;
+        phone.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(phone.waitForConnected(3000));
+        const QByteArray body = R"({"name":"员工2"})";
+        phone.write("POST /api/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                    "Content-Length: " +
+                    QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        QTRY_COMPARE_WITH_TIMEOUT(view->CountText(), QString("已签到 1 / 3 人"), 5000);
+
+        QTest::keyClick(&frm, Qt::Key_Escape);
+        QVERIFY(!view->isVisible());
+        QCOMPARE(Find<QAction>(frm, "NFullWindow")->text(), QString("退出全屏显示(&ESC)"));
+        Find<QAction>(frm, "NSignInCode")->trigger();
+        QVERIFY(view->isVisible());
+        Find<QAction>(frm, "NSignInCode")->trigger();
+        QVERIFY(!view->isVisible());
+    }
+
+    // A port another program holds is told once, however often the settings are applied; the draw goes on.
+    void aTakenPortIsToldOnceAndTheDrawGoesOn()
+    {
+        AddPrize("一等奖", 1, 1, 1);
+        AddNames(2);
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+        QVERIFY(WriteIniString("Main", "PhoneServer", "1", Ini));
+        QVERIFY(WriteIniString("Main", "PhoneAddress", "127.0.0.1", Ini));
+        QVERIFY(WriteIniString("Main", "PhonePort", QString::number(holder.serverPort()), Ini));
+        TFrmMain &frm = Frm();
+        QTRY_COMPARE_WITH_TIMEOUT(ErrorsShown().size(), 1, 5000);
+        QVERIFY(ErrorsShown().first().contains(QString("端口 %1 已被别的程序占用").arg(holder.serverPort())));
+        frm.InitSetting();
+        QTest::qWait(300);
+        QCOMPARE(ErrorsShown().size(), 1);
+        Space(); // plan
+        Draw();
+        QCOMPARE(QueryColumn("select count(*) from tb_Name where PrizeID is not null"), QStringList{"1"});
+    }
+
+    // With only the signed-in drawn, a sign-in that arrives while a pool is kept is in the next draw.
+    void withOnlyTheSignedInTheDrawTakesThem()
+    {
+        AddPrize("一等奖", 5, 5, 1);
+        AddNames(4);
+        Exec("insert into tb_SignIn (NameID, Time, Device) select id, '', '' from tb_Name where Title = '员工3'");
+        QVERIFY(WriteIniString("Main", "DrawSignedInOnly", "1", Ini));
+        TFrmMain &frm = Frm();
+        Space(); // plan
+        Space(); // start: the pool is read
+        QCOMPARE(frm.NameListAll(), QStringList{"员工3"});
+        frm.tmrPreviewTimer();
+        Space(); // stop: 员工3 wins
+        QCOMPARE(WinnersOf(frm.PrizeID()), QStringList{"员工3"});
     }
 
 private:

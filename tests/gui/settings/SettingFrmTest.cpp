@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFontComboBox>
 #include <QFontInfo>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -621,6 +622,40 @@ private Q_SLOTS:
         QCOMPARE(Find<TDrawLabel>(Frm(), "lblMainTitle")->text(), QString("澜岳抽奖软件"));
     }
 
+    // Phones in the hall: everything off until the operator turns it on; each change written at once, a
+    // port outside 1..65535 refused and the saved one shown again.
+    void thePhoneSettingsAreOffAndWrittenAtTheirChange()
+    {
+        TfrmSetting &dlg = Open();
+        QCOMPARE(Find<QGroupBox>(dlg, "grpPhone")->title(), QString("手机互动"));
+        for (const char *box : {"chkPhoneServer", "chkDrawSignedInOnly", "chkPhoneOpenJoin"})
+            QVERIFY2(!Find<QCheckBox>(dlg, box)->isChecked(), box);
+        auto *port = Find<QLineEdit>(dlg, "edtPhonePort");
+        auto *address = Find<QLineEdit>(dlg, "edtPhoneAddress");
+        QCOMPARE(port->text(), QString("8686"));
+        QCOMPARE(address->text(), QString());
+        QVERIFY(!QFile::exists(ConfigPath()));
+
+        const std::pair<const char *, const char *> flags[] = {{"chkPhoneServer", "PhoneServer"},
+                                                               {"chkDrawSignedInOnly", "DrawSignedInOnly"},
+                                                               {"chkPhoneOpenJoin", "PhoneOpenJoin"}};
+        for (const auto &[box, key] : flags) {
+            Find<QCheckBox>(dlg, box)->click();
+            QCOMPARE(Stored(key), QString("1"));
+        }
+        const std::pair<const char *, const char *> ports[] = {{"70000", "8686"}, {"0", "8686"}, {"9000", "9000"}};
+        for (const auto &[typed, shown] : ports) {
+            port->setText(typed);
+            Q_EMIT port->editingFinished();
+            QCOMPARE(port->text(), QString(shown));
+            QCOMPARE(Stored("PhonePort"), QString(shown) == "8686" ? Missing : QString(shown));
+        }
+        address->setText(" 127.0.0.1 ");
+        Q_EMIT address->editingFinished();
+        QCOMPARE(Stored("PhoneAddress"), QString("127.0.0.1"));
+        QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
+    }
+
     // --- Colours -----------------------------------------------------------------------------------
 
     // The projector's settings: shown without writing anything, each written at its change and applied.
@@ -891,6 +926,11 @@ private Q_SLOTS:
                                                "cbbDrawScreen",
                                                "chkScaleWithScreen",
                                                "chkPresenterKeys",
+                                               "chkPhoneServer",
+                                               "edtPhonePort",
+                                               "edtPhoneAddress",
+                                               "chkDrawSignedInOnly",
+                                               "chkPhoneOpenJoin",
                                                "btnSave",
                                                "btnCancel",
                                                "cbbBackgroundPicList",
@@ -904,7 +944,7 @@ private Q_SLOTS:
         TfrmSetting &dlg = Open();
         QCOMPARE(dlg.windowTitle(), QString("系统设置"));
         QVERIFY(!dlg.isModal());
-        QCOMPARE(dlg.size(), QSize(542, 534)); // with the projector's group below the documented ones
+        QCOMPARE(dlg.size(), QSize(542, 611)); // with the projector's and the phones' groups below the documented ones
         QTest::keyClick(Find<QLineEdit>(dlg, "edtMainTitle"), Qt::Key_Return);
         QVERIFY(QFile::exists(ConfigPath()));
         QVERIFY(!Find<QLabel>(dlg, "lblMsg")->text().isEmpty());

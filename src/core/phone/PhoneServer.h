@@ -1,0 +1,57 @@
+#pragma once
+// The server inside the program that phones on the venue's network reach: the sign-in page and its
+// interface. It runs in a thread of its own with a database connection of its own, so nothing it does
+// holds up the draw screen; the draw screen hears of sign-ins through queued signals. It serves only
+// pages compiled into the program, never a file of the program folder, and takes every request as hostile
+// until checked: bodies, headers and idle connections have limits, and names reach the database only
+// as bound values.
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class TPhoneThread;
+
+// Limits on what one request may bring.
+inline constexpr qint64 MaxPhoneBodyBytes = 16 * 1024;
+// Everything of one request (request line, headers and body) before the connection is cut.
+inline constexpr qint64 MaxPhoneRequestBytes = 64 * 1024;
+// An idle connection is closed after this long.
+inline constexpr int PhoneIdleTimeoutMs = 30'000;
+// Connections open at once; further ones are closed at once.
+inline constexpr int MaxPhoneConnections = 500;
+
+class TPhoneServer : public QObject {
+    Q_OBJECT
+public:
+    explicit TPhoneServer(QObject *parent = nullptr);
+    ~TPhoneServer() override;
+
+    // Starts listening at the address (empty: every address of the machine) and port, with the database
+    // at `dbPath`. Answers at once; `started` or `failed` follows from the server's thread.
+    void Start(const QString &address, quint16 port, const QString &dbPath);
+    void Stop();
+    bool Running() const;
+    // The port listened on, once started (the one asked for, or the one the system chose for 0).
+    quint16 Port() const { return FPort; }
+    QString Address() const { return FAddress; }
+    // With it on, a name not on the list joins as a new participant when it signs in.
+    void SetOpenJoin(bool on) { FOpenJoin->store(on); }
+    // The address a phone opens: the one listened on, or the machine's first address on a network.
+    QString PageUrl() const;
+
+Q_SIGNALS:
+    void started(quint16 port);
+    // Why it does not listen, for the operator (Chinese).
+    void failed(const QString &why);
+    // A person signed in (not again): who, and the counts after it.
+    void signedIn(qint64 nameId, const QString &name, bool joined, int signedInCount, int participants);
+
+private:
+    std::unique_ptr<TPhoneThread> FThread;
+    std::shared_ptr<std::atomic<bool>> FOpenJoin;
+    quint16 FPort = 0;
+    QString FAddress;
+};

@@ -1,0 +1,102 @@
+// Phones in the hall: the server inside the program, started and stopped as the settings say, and the
+// sign-in code's screen over the draw. The server works in its own thread; this window only hears of
+// sign-ins through queued signals, between its own events.
+
+#include "gui/draw/MainFrm.h"
+
+#include "core/data/SqliteHelper.h"
+#include "core/phone/PhoneServer.h"
+#include "core/settings/IniHelper.h"
+#include "core/settings/SettingKeys.h"
+#include "gui/draw/SignInCodeView.h"
+#include "gui/widgets/BaseHelper.h"
+
+void TFrmMain::ApplyPhoneSettings()
+{
+    auto flag = [](const char *key, bool def) {
+        return ReadIniBool(IniSettings::MainSection(), QString::fromLatin1(key), def, IniSettings::File());
+    };
+    FSession->SetSignedInOnly(flag(KeyDrawSignedInOnly, DrawSignedInOnlyDefault));
+    if (!flag(KeyPhoneServer, PhoneServerDefault)) {
+        if (FPhoneServer) {
+            HideSignInCode();
+            delete FPhoneServer;
+            FPhoneServer = nullptr;
+        }
+        FPhoneListen.clear();
+        return;
+    }
+    const int port = ReadIniInteger(IniSettings::MainSection(), QString::fromLatin1(KeyPhonePort), PhonePortDefault,
+                                    IniSettings::File());
+    const QString address =
+        ReadIniString(IniSettings::MainSection(), QString::fromLatin1(KeyPhoneAddress), QString(), IniSettings::File())
+            .trimmed();
+    if (!FPhoneServer) {
+        FPhoneServer = new TPhoneServer(this);
+        connect(FPhoneServer, &TPhoneServer::failed, this, [this](const QString &why) { PhoneServerFailed(why); });
+        connect(FPhoneServer, &TPhoneServer::signedIn, this,
+                [this](qint64, const QString &, bool, int signedInCount, int participants) {
+                    PhoneSignedIn(signedInCount, participants);
+                });
+        connect(FPhoneServer, &TPhoneServer::started, this, [this] {
+            FPhoneFailureTold.clear();
+            if (pnlSignInCode)
+                pnlSignInCode->SetAddress(FPhoneServer->PageUrl());
+        });
+    }
+    FPhoneServer->SetOpenJoin(flag(KeyPhoneOpenJoin, PhoneOpenJoinDefault));
+    const QString listen = QStringLiteral("%1:%2").arg(address).arg(port);
+    if (listen == FPhoneListen)
+        return; // listening there already (or told why not)
+    FPhoneListen = listen;
+    if (port < 1 || port > 65535) {
+        PhoneServerFailed(
+            QStringLiteral("手机签到没有开启：端口 %1 不可用，请在系统设置中填写 1 到 65535 之间的端口。").arg(port));
+        return;
+    }
+    FPhoneServer->Start(address, quint16(port), GetFullPath(QString::fromUtf8(DataFolder::DatabaseFile)));
+}
+
+void TFrmMain::PhoneServerFailed(const QString &why)
+{
+    // Told once: the settings are applied again at every change, the failure stays the same.
+    if (why == FPhoneFailureTold)
+        return;
+    FPhoneFailureTold = why;
+    ShowError(why);
+}
+
+void TFrmMain::PhoneSignedIn(int signedInCount, int participants)
+{
+    FSession->NoteSignIn();
+    if (pnlSignInCode)
+        pnlSignInCode->SetCounts(signedInCount, participants);
+}
+
+void TFrmMain::NSignInCodeClick()
+{
+    if (pnlSignInCode && pnlSignInCode->isVisible()) {
+        HideSignInCode();
+        return;
+    }
+    if (!FPhoneServer || !FPhoneServer->Running()) {
+        ShowMessage(QStringLiteral("手机签到没有开启，请先在“系统设置”的“手机互动”中开启。"));
+        return;
+    }
+    if (!pnlSignInCode)
+        pnlSignInCode = new TSignInCodeView(this);
+    pnlSignInCode->SetAddress(FPhoneServer->PageUrl());
+    // The count as it stands; sign-ins from now on come with their own counts.
+    const auto counts =
+        QueryTable(QStringLiteral("select (select count(*) from tb_SignIn), (select count(*) from tb_Name)"));
+    pnlSignInCode->SetCounts(int(counts->FieldAsInteger(0)), int(counts->FieldAsInteger(1)));
+    pnlSignInCode->setGeometry(rect());
+    pnlSignInCode->show();
+    pnlSignInCode->raise();
+}
+
+void TFrmMain::HideSignInCode()
+{
+    if (pnlSignInCode)
+        pnlSignInCode->hide();
+}
