@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <iterator>
+
 #include <map>
 
 using S = QString;
@@ -36,33 +38,125 @@ bool AppendDrawRecord(const QString &kind, const QString &prizeTitle, int drawNo
                      NumberOrNull(drawNo) + ',' + NumberOrNull(poolSize) + ',' + QuotedStr(names) + ')'}));
 }
 
+namespace {
+
+constexpr char RecordColumns[] =
+    "id, Time, Kind, PrizeTitle, DrawNo, PoolSize, Names, PrizeID, EveningNo, Commitment, PoolHash, Seed, Tick, "
+    "WinnerIds";
+
+QString TextOrNull(const QString &text)
+{
+    return text.isEmpty() ? S("null") : QuotedStr(text);
+}
+
+} // namespace
+
+qint64 NextEveningNo()
+{
+    try {
+        return QueryTable(S("select ifnull(max(EveningNo), 0) + 1 from tb_DrawRecord"))->FieldAsInteger(0);
+    } catch (const ESQLiteException &) {
+        return 1; // a record without the column: writing the entry reports it
+    }
+}
+
+qint64 AppendDrawStart(const TDrawStart &start)
+{
+    const bool ok = ExecuteSQL(SqlText(
+        {S(" insert into tb_DrawRecord(Time, Kind, PrizeTitle, DrawNo, PoolSize, Names, PrizeID, EveningNo, "
+           "Commitment, PoolHash) "),
+         S(" values(") + QuotedStr(Now()) + ',' + QuotedStr(RecordKind::DrawStarted) + ',' +
+             QuotedStr(start.prizeTitle) + ',' + NumberOrNull(start.drawNo) + ',' + NumberOrNull(start.poolSize) +
+             S(",'',") + QString::number(start.prizeId) + ',' + QString::number(start.eveningNo) + ',' +
+             QuotedStr(start.commitment) + ',' + QuotedStr(start.poolHash) + ')'}));
+    if (!ok)
+        return 0;
+    return QueryTable(S("select last_insert_rowid()"))->FieldAsInteger(0);
+}
+
+bool RecordDrawStop(qint64 startId, const TDrawStart &start, const QString &names, const QString &seed, qint64 tick,
+                    const std::vector<qint64> &winnerIds, const QByteArray &poolBytes)
+{
+    QStringList ids;
+    for (const qint64 id : winnerIds)
+        ids << QString::number(id);
+    // The entry of the start, when it is there and still this draw's; otherwise a whole new one.
+    bool ok = false;
+    if (startId > 0) {
+        ok = ExecuteSQL(SqlText(
+            {S(" update tb_DrawRecord "),
+             S(" set Time = ") + QuotedStr(Now()) + S(", Kind = ") + QuotedStr(RecordKind::Draw) + S(", PoolSize = ") +
+                 NumberOrNull(start.poolSize) + S(", Names = ") + QuotedStr(names) + S(", Seed = ") + QuotedStr(seed) +
+                 S(", Tick = ") + QString::number(tick) + S(", WinnerIds = ") + QuotedStr(ids.join(',')),
+             S(" where id = ") + QString::number(startId) + S(" and Kind = ") + QuotedStr(RecordKind::DrawStarted) +
+                 S(" and Commitment = ") + QuotedStr(start.commitment)}));
+        if (!ok)
+            return false;
+        ok = ChangedRows() == 1;
+    }
+    if (!ok) {
+        ok = ExecuteSQL(SqlText(
+            {S(" insert into tb_DrawRecord(") + S(RecordColumns).section(',', 1).trimmed() + ')',
+             S(" values(") + QuotedStr(Now()) + ',' + QuotedStr(RecordKind::Draw) + ',' + QuotedStr(start.prizeTitle) +
+                 ',' + NumberOrNull(start.drawNo) + ',' + NumberOrNull(start.poolSize) + ',' + QuotedStr(names) + ',' +
+                 QString::number(start.prizeId) + ',' + QString::number(start.eveningNo) + ',' +
+                 QuotedStr(start.commitment) + ',' + QuotedStr(start.poolHash) + ',' + QuotedStr(seed) + ',' +
+                 QString::number(tick) + ',' + QuotedStr(ids.join(',')) + ')'}));
+        if (!ok)
+            return false;
+    }
+    // Each pool once, however many stops drew from it (a few hundred rows at most: no index needed).
+    return ExecuteSQL(SqlText(
+        {S(" insert into tb_DrawPool(PoolHash, Pool) "),
+         S(" select ") + QuotedStr(start.poolHash) + ',' + QuotedStr(QString::fromLatin1(poolBytes.toBase64())),
+         S(" where not exists (select 1 from tb_DrawPool where PoolHash = ") + QuotedStr(start.poolHash) + ')'}));
+}
+
+QByteArray StoredPool(const QString &poolHash)
+{
+    const auto table = QueryTable(
+        SqlText({S(" select Pool "), S(" from tb_DrawPool "), S(" where PoolHash = ") + QuotedStr(poolHash)}));
+    if (table->Eof())
+        return QByteArray();
+    return QByteArray::fromBase64(table->FieldAsString(0).toLatin1());
+}
+
 std::vector<TDrawRecordRow> QueryDrawRecord()
 {
-    const auto table = QueryTable(SqlText({S(" select id, Time, Kind, PrizeTitle, DrawNo, PoolSize, Names "),
-                                           S(" from tb_DrawRecord "), S(" order by id desc ")}));
+    const auto table =
+        QueryTable(SqlText({S(" select ") + S(RecordColumns), S(" from tb_DrawRecord "), S(" order by id desc ")}));
     std::vector<TDrawRecordRow> rows;
     if (table->RowCount() == 0)
         return rows;
     rows.reserve(table->RowCount());
     for (; !table->Eof(); table->Next()) {
-        rows.push_back({table->FieldAsInteger(0), table->FieldAsString(1), table->FieldAsString(2),
-                        table->FieldAsString(3), table->FieldAsString(4), table->FieldAsString(5),
-                        table->FieldAsString(6)});
+        TDrawRecordRow row;
+        row.id = table->FieldAsInteger(0);
+        QString *texts[] = {&row.time,  &row.kind,    &row.prizeTitle, &row.drawNo,     &row.poolSize,
+                            &row.names, &row.prizeId, &row.eveningNo,  &row.commitment, &row.poolHash,
+                            &row.seed,  &row.tick,    &row.winnerIds};
+        for (int i = 0; i < int(std::size(texts)); ++i)
+            *texts[i] = table->FieldAsString(i + 1);
+        rows.push_back(std::move(row));
     }
     return rows;
 }
 
 bool PutBackDrawRecord(const std::vector<TDrawRecordRow> &rows)
 {
+    // A copy put back may predate the proof columns.
+    EnsureRecordColumns(GetFullPath(QString::fromUtf8(DataFolder::DatabaseFile)));
     return AllOrNothing([&rows] {
         bool ok = ExecuteSQL(SqlText({S(" delete from tb_DrawRecord ")}));
         const auto orNull = [](const QString &n) { return n.isEmpty() ? S("null") : n; };
         for (auto it = rows.rbegin(); ok && it != rows.rend(); ++it) {
-            ok = ExecuteSQL(
-                SqlText({S(" insert into tb_DrawRecord(id, Time, Kind, PrizeTitle, DrawNo, PoolSize, Names) "),
-                         S(" values(") + QString::number(it->id) + ',' + QuotedStr(it->time) + ',' +
-                             QuotedStr(it->kind) + ',' + QuotedStr(it->prizeTitle) + ',' + orNull(it->drawNo) + ',' +
-                             orNull(it->poolSize) + ',' + QuotedStr(it->names) + ')'}));
+            ok = ExecuteSQL(SqlText(
+                {S(" insert into tb_DrawRecord(") + S(RecordColumns) + ')',
+                 S(" values(") + QString::number(it->id) + ',' + QuotedStr(it->time) + ',' + QuotedStr(it->kind) + ',' +
+                     QuotedStr(it->prizeTitle) + ',' + orNull(it->drawNo) + ',' + orNull(it->poolSize) + ',' +
+                     QuotedStr(it->names) + ',' + orNull(it->prizeId) + ',' + orNull(it->eveningNo) + ',' +
+                     TextOrNull(it->commitment) + ',' + TextOrNull(it->poolHash) + ',' + TextOrNull(it->seed) + ',' +
+                     orNull(it->tick) + ',' + TextOrNull(it->winnerIds) + ')'}));
         }
         return ok;
     });

@@ -3,6 +3,7 @@
 // stop with its prize, draw number, pool size and names, and every restart, clearing, voiding and restore)
 // and the participants marked absent (tb_Absent), who are in no later pool until restored.
 
+#include <QByteArray>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,7 @@
 // What an entry of the record says happened.
 namespace RecordKind {
 inline const QString Draw = QStringLiteral("抽奖");
+inline const QString DrawStarted = QStringLiteral("开始抽奖"); // a draw started and not (yet) stopped
 inline const QString Restart = QStringLiteral("重新开始抽奖");
 inline const QString ClearNames = QStringLiteral("清空全部名单");
 inline const QString ClearWinners = QStringLiteral("清空中奖记录");
@@ -34,7 +36,39 @@ struct TDrawRecordRow {
     QString drawNo;
     QString poolSize;
     QString names; // the names, "、" between them, or what else the entry needs to say
+    // A draw's proof (empty for other entries): the prize's id, the draw's number that evening, the
+    // commitment, the pool hash, the seed and the tick's number (after the stop) in hexadecimal and
+    // digits, and the winners' ids in the order picked, "," between them.
+    QString prizeId;
+    QString eveningNo;
+    QString commitment;
+    QString poolHash;
+    QString seed;
+    QString tick;
+    QString winnerIds;
 };
+
+// A draw's entry at its start, before any name is chosen: what the screen commits to.
+struct TDrawStart {
+    QString prizeTitle;
+    qint64 prizeId = 0;
+    int drawNo = 0;       // the prize's draw
+    qint64 eveningNo = 0; // the draw's number that evening
+    int poolSize = 0;
+    QString commitment; // hexadecimal
+    QString poolHash;   // hexadecimal
+};
+// The number the next draw of the evening gets: one more than the record's last.
+qint64 NextEveningNo();
+// Appends the start of a draw; the entry's id, or 0 when it could not be written (the error was shown).
+qint64 AppendDrawStart(const TDrawStart &start);
+// The stop of the draw started as entry `startId` (0: none was written; the entry is made now): the
+// winners, the seed and the tick, and the pool under its hash unless kept already (`poolBytes`: its
+// canonical bytes). ExecuteSQL's result; call it inside the stop's batch.
+bool RecordDrawStop(qint64 startId, const TDrawStart &start, const QString &names, const QString &seed, qint64 tick,
+                    const std::vector<qint64> &winnerIds, const QByteArray &poolBytes);
+// The canonical bytes of the pool kept under a hash; empty when there is none.
+QByteArray StoredPool(const QString &poolHash);
 
 // Appends an entry stamped with the current time; a negative draw number or pool size is left empty.
 // ExecuteSQL's result (false after its error text was shown).
