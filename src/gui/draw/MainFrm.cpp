@@ -103,6 +103,10 @@ void TFrmMain::CreateElements()
     lblTips = new TDrawLabel(QStringLiteral("lblTips"), this);
     lblTips->setTextColor(QColor(0x80, 0x00, 0x00));
     lblTips->setText(QStringLiteral("所有功能尽在右键菜单中"));
+
+    lblProof = new TDrawLabel(QStringLiteral("lblProof"), this);
+    lblProof->setTextColor(QColor(0xFF, 0xFF, 0x00));
+    lblProof->hide(); // until a draw commits
     ApplyScreenScale();
 
     MediaPlayer1 = new TCuePlayer(this);
@@ -235,6 +239,7 @@ void TFrmMain::PlaceElements()
     lblCurrentPrize->move(CentredLeft(w, lblCurrentPrize->width()), h - Z(34));
     lblTime->move(Z(8), h - Z(33));
     lblTips->move(w - Z(16) - lblTips->width(), h - Z(33));
+    PlaceProof();
 }
 
 void TFrmMain::contextMenuEvent(QContextMenuEvent *event)

@@ -105,6 +105,7 @@ private:
     TDrawLabel *lblCurrentPrize;
     TDrawLabel *lblTime;
     TDrawLabel *lblTips;
+    TDrawLabel *lblProof; // the draw's commitment while names roll, and its seed after the stop
     TCuePlayer *MediaPlayer1;
     QMenu *pmMain;
     QAction *NPrize, *NName, *NOpenPrizeTask, *N11, *NShowLuckyName, *NReturnBack, *NExportLucky, *NPrizeAgain, *N7,
@@ -123,6 +124,9 @@ private:
     void FormShow();
     void FormKeyDown(int key);
     void PlaceElements();
+    // The draw's code under the titles ("校验码 3fa2…9c1d", with the seed after the stop).
+    void ShowProof();
+    void PlaceProof();
     void EnterFullScreen();
     void LeaveFullScreen();
     void tmrTimeTimer();
