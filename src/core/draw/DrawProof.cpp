@@ -3,6 +3,8 @@
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <numeric>
 #include <unordered_set>
@@ -23,6 +25,67 @@ uint64_t GetBigEndian(const char *at, int bytes)
     for (int i = 0; i < bytes; ++i)
         value = (value << 8) | uint8_t(at[i]);
     return value;
+}
+
+// Writes one person's canonical form at `out` (room for 12 + 3 bytes a UTF-16 unit) and gives the end.
+// UTF-8 by hand: one pass, no text allocated per name. A lone surrogate, which no stored name holds,
+// becomes U+FFFD as QString::toUtf8 makes it.
+char *PutPerson(char *out, qint64 id, const QString &name)
+{
+    for (int shift = 56; shift >= 0; shift -= 8)
+        *out++ = char((uint64_t(id) >> shift) & 0xff);
+    char *const length = out;
+    out += 4;
+    const char16_t *c = reinterpret_cast<const char16_t *>(name.utf16()), *end = c + name.size();
+    while (c < end) {
+        uint32_t u = *c++;
+        if (u >= 0xd800 && u <= 0xdfff) {
+            if (u <= 0xdbff && c < end && *c >= 0xdc00 && *c <= 0xdfff)
+                u = 0x10000 + ((u - 0xd800) << 10) + (*c++ - 0xdc00);
+            else
+                u = 0xfffd;
+        }
+        if (u < 0x80) {
+            *out++ = char(u);
+        } else if (u < 0x800) {
+            *out++ = char(0xc0 | (u >> 6));
+            *out++ = char(0x80 | (u & 0x3f));
+        } else if (u < 0x10000) {
+            *out++ = char(0xe0 | (u >> 12));
+            *out++ = char(0x80 | ((u >> 6) & 0x3f));
+            *out++ = char(0x80 | (u & 0x3f));
+        } else {
+            *out++ = char(0xf0 | (u >> 18));
+            *out++ = char(0x80 | ((u >> 12) & 0x3f));
+            *out++ = char(0x80 | ((u >> 6) & 0x3f));
+            *out++ = char(0x80 | (u & 0x3f));
+        }
+    }
+    const auto size = uint32_t(out - length - 4);
+    for (int i = 0; i < 4; ++i)
+        length[i] = char((size >> (24 - 8 * i)) & 0xff);
+    return out;
+}
+
+// The canonical form in pieces of at most 64 KiB (or one person, for a longer name), in order.
+template <typename TSink>
+void ForEachPoolChunk(const TPool &pool, TSink sink)
+{
+    std::vector<char> buffer(64 * 1024);
+    size_t used = 0;
+    for (size_t i = 0; i < pool.ids.size(); ++i) {
+        const QString &name = pool.names[qsizetype(i)];
+        const size_t need = 12 + 3 * size_t(name.size());
+        if (used + need > buffer.size()) {
+            sink(buffer.data(), qsizetype(used));
+            used = 0;
+            if (need > buffer.size())
+                buffer.resize(need);
+        }
+        used = size_t(PutPerson(buffer.data() + used, pool.ids[i], name) - buffer.data());
+    }
+    if (used > 0)
+        sink(buffer.data(), qsizetype(used));
 }
 
 QByteArray Sha256(const QByteArray &bytes)
@@ -65,13 +128,7 @@ void SortById(TPool &pool)
 QByteArray PoolBytes(const TPool &pool)
 {
     QByteArray bytes;
-    bytes.reserve(qsizetype(pool.ids.size()) * 24);
-    for (size_t i = 0; i < pool.ids.size(); ++i) {
-        const QByteArray name = pool.names[qsizetype(i)].toUtf8();
-        PutBigEndian(bytes, uint64_t(pool.ids[i]), 8);
-        PutBigEndian(bytes, uint64_t(name.size()), 4);
-        bytes.append(name);
-    }
+    ForEachPoolChunk(pool, [&bytes](const char *data, qsizetype size) { bytes.append(data, size); });
     return bytes;
 }
 
@@ -97,7 +154,17 @@ bool PoolFromBytes(const QByteArray &bytes, TPool *pool)
 
 QByteArray PoolHash(const TPool &pool)
 {
-    return Sha256(PoolBytes(pool));
+    // In pieces that stay in the cache, without the whole form in memory. The engine's libcrypto (linked
+    // for SQLCipher already) hashes at the processor's speed, about ten times Qt's own SHA-256 here:
+    // a pool of 100,000 is some 2.5 MB, hashed at every reading and for every stop a certificate checks.
+    EVP_MD_CTX *context = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
+    ForEachPoolChunk(pool,
+                     [context](const char *data, qsizetype size) { EVP_DigestUpdate(context, data, size_t(size)); });
+    QByteArray digest(32, Qt::Uninitialized);
+    EVP_DigestFinal_ex(context, reinterpret_cast<unsigned char *>(digest.data()), nullptr);
+    EVP_MD_CTX_free(context);
+    return digest;
 }
 
 QByteArray Commitment(const QByteArray &seed, const QByteArray &poolHash, qint64 prizeId, qint64 drawNo)
