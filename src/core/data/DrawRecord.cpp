@@ -75,7 +75,7 @@ qint64 AppendDrawStart(const TDrawStart &start)
 }
 
 bool RecordDrawStop(qint64 startId, const TDrawStart &start, const QString &names, const QString &seed, qint64 tick,
-                    const std::vector<qint64> &winnerIds, const QByteArray &poolBytes)
+                    const std::vector<qint64> &winnerIds, const std::function<TStoredPool()> &pool)
 {
     QStringList ids;
     for (const qint64 id : winnerIds)
@@ -106,19 +106,27 @@ bool RecordDrawStop(qint64 startId, const TDrawStart &start, const QString &name
             return false;
     }
     // Each pool once, however many stops drew from it (a few hundred rows at most: no index needed).
-    return ExecuteSQL(SqlText(
-        {S(" insert into tb_DrawPool(PoolHash, Pool) "),
-         S(" select ") + QuotedStr(start.poolHash) + ',' + QuotedStr(QString::fromLatin1(poolBytes.toBase64())),
-         S(" where not exists (select 1 from tb_DrawPool where PoolHash = ") + QuotedStr(start.poolHash) + ')'}));
+    const QString hash = QuotedStr(start.poolHash);
+    if (QueryTable(S("select exists(select 1 from tb_DrawPool where PoolHash = ") + hash + ')')->FieldAsInteger(0))
+        return true;
+    const TStoredPool stored = pool();
+    return ExecuteSQL(SqlText({S(" insert into tb_DrawPool(PoolHash, Pool, BaseHash, Removed) "),
+                               S(" values(") + hash + ',' + QuotedStr(QString::fromLatin1(stored.bytes.toBase64())) +
+                                   ',' + TextOrNull(stored.baseHash) + ',' + QuotedStr(IdList(stored.removed)) + ')'}));
 }
 
-QByteArray StoredPool(const QString &poolHash)
+bool StoredPool(const QString &poolHash, TStoredPool *pool)
 {
-    const auto table = QueryTable(
-        SqlText({S(" select Pool "), S(" from tb_DrawPool "), S(" where PoolHash = ") + QuotedStr(poolHash)}));
+    const auto table = QueryTable(SqlText({S(" select Pool, BaseHash, Removed "), S(" from tb_DrawPool "),
+                                           S(" where PoolHash = ") + QuotedStr(poolHash)}));
     if (table->Eof())
-        return QByteArray();
-    return QByteArray::fromBase64(table->FieldAsString(0).toLatin1());
+        return false;
+    pool->bytes = QByteArray::fromBase64(table->FieldAsString(0).toLatin1());
+    pool->baseHash = table->FieldAsString(1);
+    pool->removed.clear();
+    for (const QString &id : table->FieldAsString(2).split(',', Qt::SkipEmptyParts))
+        pool->removed.push_back(id.toLongLong());
+    return true;
 }
 
 std::vector<TDrawRecordRow> QueryDrawRecord()

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // What an entry of the record says happened.
@@ -62,13 +63,21 @@ struct TDrawStart {
 qint64 NextEveningNo();
 // Appends the start of a draw; the entry's id, or 0 when it could not be written (the error was shown).
 qint64 AppendDrawStart(const TDrawStart &start);
+// A draw's pool as the record keeps it: its canonical bytes (base64 in the table), or, for a pool kept
+// from an earlier one, that pool's hash and the ids that left it since (each pool whole would take some
+// 2.5 MB a stop with 100,000 people).
+struct TStoredPool {
+    QByteArray bytes;
+    QString baseHash;
+    std::vector<qint64> removed;
+};
 // The stop of the draw started as entry `startId` (0: none was written; the entry is made now): the
-// winners, the seed and the tick, and the pool under its hash unless kept already (`poolBytes`: its
-// canonical bytes). ExecuteSQL's result; call it inside the stop's batch.
+// winners, the seed and the tick, and the pool under its hash unless kept already (`pool` gives it only
+// then). ExecuteSQL's result; call it inside the stop's batch.
 bool RecordDrawStop(qint64 startId, const TDrawStart &start, const QString &names, const QString &seed, qint64 tick,
-                    const std::vector<qint64> &winnerIds, const QByteArray &poolBytes);
-// The canonical bytes of the pool kept under a hash; empty when there is none.
-QByteArray StoredPool(const QString &poolHash);
+                    const std::vector<qint64> &winnerIds, const std::function<TStoredPool()> &pool);
+// The pool kept under a hash; false when there is none.
+bool StoredPool(const QString &poolHash, TStoredPool *pool);
 
 // Appends an entry stamped with the current time; a negative draw number or pool size is left empty.
 // ExecuteSQL's result (false after its error text was shown).

@@ -79,7 +79,9 @@ CREATE TABLE IF NOT EXISTS tb_DrawRecord (
 );
 CREATE TABLE IF NOT EXISTS tb_DrawPool (
   PoolHash TEXT,
-  Pool TEXT
+  Pool TEXT,
+  BaseHash TEXT,
+  Removed TEXT
 );
 CREATE TRIGGER IF NOT EXISTS tr_Name_ForgetAbsent AFTER DELETE ON tb_Name
 BEGIN

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <set>
 
 using namespace DrawProof;
 
@@ -31,6 +32,48 @@ bool StopFromRow(const TDrawRecordRow &row, TCertStop *stop)
     stop->tick = row.tick.toLongLong();
     for (const QString &id : row.winnerIds.split(',', Qt::SkipEmptyParts))
         stop->winnerIds.push_back(id.toLongLong());
+    return true;
+}
+
+// A pool of the record, rebuilt from the pool it was kept from when stored so; `known` keeps those
+// rebuilt already (an evening's stops mostly draw from the pool the stop before left).
+bool LoadPool(const QString &hash, std::map<QString, TPool> &known, TPool *pool)
+{
+    std::vector<std::pair<QString, TStoredPool>> chain; // newest first
+    QString at = hash;
+    while (!known.count(at)) {
+        TStoredPool stored;
+        if (!StoredPool(at, &stored) || chain.size() > 100000)
+            return false;
+        const QString base = stored.baseHash;
+        chain.emplace_back(at, std::move(stored));
+        if (base.isEmpty())
+            break;
+        at = base;
+    }
+    TPool current;
+    auto step = chain.rbegin();
+    if (known.count(at)) {
+        current = known[at];
+    } else {
+        if (!PoolFromBytes(step->second.bytes, &current))
+            return false;
+        known[step->first] = current;
+        ++step;
+    }
+    for (; step != chain.rend(); ++step) {
+        const std::set<qint64> removed(step->second.removed.begin(), step->second.removed.end());
+        TPool rest;
+        for (size_t i = 0; i < current.ids.size(); ++i) {
+            if (!removed.count(current.ids[i])) {
+                rest.ids.push_back(current.ids[i]);
+                rest.names << current.names[qsizetype(i)];
+            }
+        }
+        current = std::move(rest);
+        known[step->first] = current;
+    }
+    *pool = std::move(current);
     return true;
 }
 
@@ -73,6 +116,7 @@ bool CertificateFromRecord(const QString &commitment, const QString &title, TCer
 {
     TCertificate cert;
     cert.title = title;
+    std::map<QString, TPool> known;
     const std::vector<TDrawRecordRow> record = QueryDrawRecord();
     for (auto row = record.rbegin(); row != record.rend(); ++row) { // oldest first
         if (!commitment.isEmpty() && row->commitment != commitment)
@@ -82,7 +126,7 @@ bool CertificateFromRecord(const QString &commitment, const QString &title, TCer
             continue;
         if (!cert.pools.count(stop.poolHash)) {
             TPool pool;
-            if (!PoolFromBytes(StoredPool(stop.poolHash), &pool) || pool.ids.empty()) {
+            if (!LoadPool(stop.poolHash, known, &pool) || pool.ids.empty()) {
                 *why = QStringLiteral("%1 的奖池没有保存，无法导出证书。").arg(Label(stop));
                 return false;
             }

@@ -112,6 +112,8 @@ QByteArray FixedSeed(uint64_t fixed, uint64_t draw)
 
 void SortById(TPool &pool)
 {
+    if (std::is_sorted(pool.ids.begin(), pool.ids.end()))
+        return;
     std::vector<size_t> order(pool.ids.size());
     std::iota(order.begin(), order.end(), size_t(0));
     std::sort(order.begin(), order.end(), [&pool](size_t a, size_t b) { return pool.ids[a] < pool.ids[b]; });

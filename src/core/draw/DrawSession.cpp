@@ -128,9 +128,13 @@ void TDrawSession::ReadPool(const TLive &live)
 {
     FPoolStamp.reset();
     QStringList sql{S(" select * "), S(" from tb_Name ")};
-    sql << PoolCondition() << S(" order by random() ");
+    // By id: the order the picks index and anyone checking a draw rebuilds (the picks come from the seed,
+    // so a shuffled order would add nothing).
+    sql << PoolCondition() << S(" order by id ");
     const auto names = QueryTable(SqlText(sql));
     FPool = {};
+    FStoredBase.clear();
+    FRemovedSinceBase.clear();
     FPoolNotAllowRepeat = FNotAllowRepeat;
     FPoolStamp = DataStamp();
     if (names->RowCount() > 0) {
@@ -144,9 +148,8 @@ void TDrawSession::ReadPool(const TLive &live)
             FPool.ids.push_back(names->FieldAsInteger(id));
         }
     }
-    // The picks index the pool by id, the order anyone checking a draw can rebuild; the fingerprint is
-    // taken now, once per reading, not on every Space.
-    DrawProof::SortById(FPool);
+    // The fingerprint is taken now, once per reading, not on every Space.
+    DrawProof::SortById(FPool); // sorted already, unless a table of another program orders ids otherwise
     FPoolHash = DrawProof::PoolHash(FPool);
 }
 
@@ -269,8 +272,12 @@ bool TDrawSession::RecordWinners(const std::vector<qint64> &ids, const QStringLi
     }
     // The record of the evening in the same transaction: a stop it does not tell of is not a stop.
     // With the seed and the tick that picked the names, and the pool they were picked from.
-    if (!RecordDrawStop(FDrawStartId, FDrawStart, RecordNames(names), DrawProof::Hex(FSeed), FTick, ids,
-                        DrawProof::PoolBytes(FPool))) {
+    const auto pool = [this]() -> TStoredPool {
+        if (!FStoredBase.isEmpty())
+            return {QByteArray(), FStoredBase, FRemovedSinceBase}; // kept from a pool stored: what left it
+        return {DrawProof::PoolBytes(FPool), QString(), {}};
+    };
+    if (!RecordDrawStop(FDrawStartId, FDrawStart, RecordNames(names), DrawProof::Hex(FSeed), FTick, ids, pool)) {
         batch.Rollback();
         return refuse(notSaved);
     }
@@ -285,6 +292,9 @@ void TDrawSession::KeepPoolAfterStop(bool poolWasCurrent, const std::vector<qint
         FPoolStamp.reset(); // changed by others meanwhile: read it again
         return;
     }
+    // The pool of this stop is in the record now: the kept pool is that one without the winners.
+    FStoredBase = FDrawStart.poolHash;
+    FRemovedSinceBase = FNotAllowRepeat ? winners : std::vector<qint64>{};
     if (FNotAllowRepeat) {
         // The winners leave the pool: one pass, keeping the others' order.
         const std::unordered_set<qint64> won(winners.begin(), winners.end());

@@ -46,7 +46,7 @@ public:
 
     // The start of a draw: the state GameStart, and no name of an earlier tick left to record.
     void BeginDraw();
-    // The pool of the coming draw, read in random order and kept by id (the canonical order of the picks)
+    // The pool of the coming draw, read and kept by id (the canonical order of the picks)
     // with its hash: every participant, or those without a prize while a participant wins at most once.
     // The pool is kept between draws: while nothing has written to the database since it was read (the
     // stop's own winners leave it as they are recorded), the kept pool is the pool and nothing is read.
@@ -128,6 +128,10 @@ private:
     int FCurTimes = 0;
     DrawProof::TPool FPool; // by id: the pool's participant ids with their names
     QByteArray FPoolHash;
+    // The kept pool as the record can rebuild it: a pool stored (its hash) without these ids; none after a
+    // reading.
+    QString FStoredBase;
+    std::vector<qint64> FRemovedSinceBase;
     QStringList FNameList_Preview;
     std::vector<qint64> FNameIds_Preview; // the ids of the names shown
     // The database as the pool last matched it, and the rule it was read under; no stamp: not read.

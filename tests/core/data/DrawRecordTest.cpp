@@ -5,6 +5,7 @@
 
 #include "core/data/DrawRecord.h"
 #include "core/data/LuckyHelper.h"
+#include "core/draw/Certificate.h"
 #include "core/draw/DrawProof.h"
 #include "core/draw/DrawSession.h"
 
@@ -316,8 +317,10 @@ void ExpectStopRecomputes(const TDrawRecordRow &row)
     ASSERT_EQ(row.kind, RecordKind::Draw);
     const qint64 prizeId =
         QueryTable("select id from tb_Prize where Title = " + QuotedStr(row.prizeTitle))->FieldAsInteger(0);
-    DrawProof::TPool pool;
-    ASSERT_TRUE(DrawProof::PoolFromBytes(StoredPool(row.poolHash), &pool));
+    TCertificate certificate;
+    QString why;
+    ASSERT_TRUE(CertificateFromRecord(row.commitment, QString(), &certificate, &why)) << why.toStdString();
+    const DrawProof::TPool pool = certificate.pools[row.poolHash];
     EXPECT_EQ(DrawProof::Hex(DrawProof::PoolHash(pool)), row.poolHash);
     EXPECT_EQ(row.poolSize.toInt(), int(pool.ids.size()));
     const QByteArray seed = DrawProof::FromHex(row.seed);
@@ -402,6 +405,13 @@ TEST_F(EveningRecord, EachDrawIsCommittedBeforeItsNamesAndRecomputesFromItsRecor
     EXPECT_EQ(record[1].poolHash, record[0].poolHash);
     EXPECT_EQ(record[4].poolHash, record[0].poolHash); // the same people: the same pool
     EXPECT_EQ(Column("select count(*) from tb_DrawPool"), QStringList{"2"});
+    // The pool kept after a stop is stored as that stop's pool without its winners, not whole again.
+    EXPECT_EQ(Column("select BaseHash from tb_DrawPool where PoolHash = '" + record[2].poolHash + "'"),
+              QStringList{record[4].poolHash});
+    EXPECT_EQ(Column("select Removed from tb_DrawPool where PoolHash = '" + record[2].poolHash + "'"),
+              QStringList{record[4].winnerIds});
+    EXPECT_EQ(Column("select length(Pool) from tb_DrawPool where PoolHash = '" + record[2].poolHash + "'"),
+              QStringList{"0"});
 }
 
 // A record made before the proof columns gets them at the program's start, and its draws are recorded.
