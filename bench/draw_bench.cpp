@@ -58,7 +58,7 @@ sqlite3 *OpenBare()
 double BarePoolQuery(sqlite3 *db)
 {
     const QString sql =
-        SqlText({" select * ", " from tb_Name ", " where PrizeID is null or PrizeID = '' ", " order by random() "});
+        SqlText({" select * ", " from tb_Name ", " where PrizeID is null or PrizeID = '' ", " order by id "});
     return Ms([&] {
         sqlite3_stmt *stmt = nullptr;
         sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * 2), &stmt, nullptr);
@@ -177,8 +177,8 @@ int main(int argc, char *argv[])
         bareRuns.push_back(BarePoolQuery(bareDb));
     sqlite3_close(bareDb);
     const double wrapper = Ms([] {
-        QueryTable(SqlText(
-            {" select * ", " from tb_Name ", " where PrizeID is null or PrizeID = '' ", " order by random() "}));
+        QueryTable(
+            SqlText({" select * ", " from tb_Name ", " where PrizeID is null or PrizeID = '' ", " order by id "}));
     });
     const double openCue =
         Ms([&] { Find<TCuePlayer>(frm, "MediaPlayer1")->Play(frm.Dir() + "Data/抽奖音乐/抽奖进行中.mp3"); });

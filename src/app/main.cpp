@@ -3,6 +3,7 @@
 
 #include "core/common/DataFolder.h"
 #include "core/data/SqliteHelper.h"
+#include "core/draw/Certificate.h"
 #include "core/settings/SettingLogic.h"
 #include "gui/draw/BackupFrm.h"
 #include "gui/draw/CuePlayer.h"
@@ -22,8 +23,23 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char *argv[])
 {
+    // A guest's check of a draw certificate: before any window, database or running-copy lock.
+    if (argc >= 2 && std::strcmp(argv[1], "--verify") == 0) {
+        QStringList lines;
+        int status = 2;
+        if (argc == 3)
+            status = VerifyCertificateFile(QString::fromLocal8Bit(argv[2]), &lines);
+        else
+            lines << QStringLiteral("用法：luckydraw --verify 证书.json");
+        for (const QString &line : lines)
+            std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+        return status;
+    }
     SelectMediaBackend();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("luckydraw"));

@@ -216,10 +216,15 @@ QString JoinRecord(const QString &copyPath, const QString &side, const QString &
                                           "type = 'table' and lower(name) = 'tb_drawrecord'")) != QStringLiteral("0");
         Run(to, QStringLiteral("begin"));
         Run(to, QStringLiteral("delete from main.tb_DrawRecord"));
-        if (hasRecord)
-            Run(to, QStringLiteral("insert into main.tb_DrawRecord(id, Time, Kind, PrizeTitle, DrawNo, PoolSize, "
-                                   "Names) select id, Time, Kind, PrizeTitle, DrawNo, PoolSize, Names "
-                                   "from evening.tb_DrawRecord"));
+        Run(to, QStringLiteral("delete from main.tb_DrawPool"));
+        if (hasRecord) {
+            // With the pools its stops drew from, so every stop of the evening can still be proven.
+            const QString columns = QString::fromLatin1(DrawRecordColumns);
+            Run(to,
+                QStringLiteral("insert into main.tb_DrawRecord(%1) select %1 from evening.tb_DrawRecord").arg(columns));
+            Run(to, QStringLiteral("insert into main.tb_DrawPool(PoolHash, Pool, BaseHash, Removed) "
+                                   "select PoolHash, Pool, BaseHash, Removed from evening.tb_DrawPool"));
+        }
         Run(to, DrawRecordInsertSql(RecordKind::RestoreBackup, QString(), -1, -1, line));
         Run(to, QStringLiteral("commit"));
         if (sqlite3_close(to) != SQLITE_OK)

@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <iterator>
+
 #include <map>
 
 using S = QString;
@@ -41,29 +43,122 @@ bool AppendDrawRecord(const QString &kind, const QString &prizeTitle, int drawNo
     return ExecuteSQL(DrawRecordInsertSql(kind, prizeTitle, drawNo, poolSize, names));
 }
 
-QString AppendDrawRecordQuietly(const QString &kind, const QString &prizeTitle, int drawNo, int poolSize,
-                                const QString &names)
+namespace {
+
+QString TextOrNull(const QString &text)
+{
+    return text.isEmpty() ? S("null") : QuotedStr(text);
+}
+
+} // namespace
+
+qint64 NextEveningNo()
 {
     try {
-        QueryTable(DrawRecordInsertSql(kind, prizeTitle, drawNo, poolSize, names)); // raises instead of showing
+        return QueryTable(S("select ifnull(max(EveningNo), 0) + 1 from tb_DrawRecord"))->FieldAsInteger(0);
+    } catch (const ESQLiteException &) {
+        return 1; // a record without the column: writing the entry reports it
+    }
+}
+
+qint64 AppendDrawStart(const TDrawStart &start)
+{
+    const bool ok = ExecuteSQL(SqlText(
+        {S(" insert into tb_DrawRecord(Time, Kind, PrizeTitle, DrawNo, PoolSize, Names, PrizeID, EveningNo, "
+           "Commitment, PoolHash) "),
+         S(" values(") + QuotedStr(Now()) + ',' + QuotedStr(RecordKind::DrawStarted) + ',' +
+             QuotedStr(start.prizeTitle) + ',' + NumberOrNull(start.drawNo) + ',' + NumberOrNull(start.poolSize) +
+             S(",'',") + QString::number(start.prizeId) + ',' + QString::number(start.eveningNo) + ',' +
+             QuotedStr(start.commitment) + ',' + QuotedStr(start.poolHash) + ')'}));
+    if (!ok)
+        return 0;
+    return QueryTable(S("select last_insert_rowid()"))->FieldAsInteger(0);
+}
+
+namespace {
+
+// Raises instead of showing: the record is a witness, and the stop says once what went wrong.
+void RecordDrawStopOrRaise(qint64 startId, const TDrawStart &start, const QString &names, const QString &seed,
+                           qint64 tick, const std::vector<qint64> &winnerIds, const std::function<TStoredPool()> &pool)
+{
+    QStringList ids;
+    for (const qint64 id : winnerIds)
+        ids << QString::number(id);
+    // The entry of the start, when it is there and still this draw's; otherwise a whole new one.
+    bool updated = false;
+    if (startId > 0) {
+        QueryTable(SqlText(
+            {S(" update tb_DrawRecord "),
+             S(" set Time = ") + QuotedStr(Now()) + S(", Kind = ") + QuotedStr(RecordKind::Draw) + S(", PoolSize = ") +
+                 NumberOrNull(start.poolSize) + S(", Names = ") + QuotedStr(names) + S(", Seed = ") + QuotedStr(seed) +
+                 S(", Tick = ") + QString::number(tick) + S(", WinnerIds = ") + QuotedStr(ids.join(',')),
+             S(" where id = ") + QString::number(startId) + S(" and Kind = ") + QuotedStr(RecordKind::DrawStarted) +
+                 S(" and Commitment = ") + QuotedStr(start.commitment)}));
+        updated = ChangedRows() == 1;
+    }
+    if (!updated) {
+        QueryTable(SqlText({S(" insert into tb_DrawRecord(") + S(DrawRecordColumns).section(',', 1).trimmed() + ')',
+                            S(" values(") + QuotedStr(Now()) + ',' + QuotedStr(RecordKind::Draw) + ',' +
+                                QuotedStr(start.prizeTitle) + ',' + NumberOrNull(start.drawNo) + ',' +
+                                NumberOrNull(start.poolSize) + ',' + QuotedStr(names) + ',' +
+                                QString::number(start.prizeId) + ',' + QString::number(start.eveningNo) + ',' +
+                                QuotedStr(start.commitment) + ',' + QuotedStr(start.poolHash) + ',' + QuotedStr(seed) +
+                                ',' + QString::number(tick) + ',' + QuotedStr(ids.join(',')) + ')'}));
+    }
+    // Each pool once, however many stops drew from it (a few hundred rows at most: no index needed).
+    const QString hash = QuotedStr(start.poolHash);
+    if (QueryTable(S("select exists(select 1 from tb_DrawPool where PoolHash = ") + hash + ')')->FieldAsInteger(0))
+        return;
+    const TStoredPool stored = pool();
+    QueryTable(SqlText({S(" insert into tb_DrawPool(PoolHash, Pool, BaseHash, Removed) "),
+                        S(" values(") + hash + ',' + QuotedStr(QString::fromLatin1(stored.bytes.toBase64())) + ',' +
+                            TextOrNull(stored.baseHash) + ',' + QuotedStr(IdList(stored.removed)) + ')'}));
+}
+
+} // namespace
+
+QString RecordDrawStop(qint64 startId, const TDrawStart &start, const QString &names, const QString &seed, qint64 tick,
+                       const std::vector<qint64> &winnerIds, const std::function<TStoredPool()> &pool)
+{
+    try {
+        RecordDrawStopOrRaise(startId, start, names, seed, tick, winnerIds, pool);
     } catch (const ESQLiteException &e) {
         return e.Message();
     }
     return QString();
 }
 
+bool StoredPool(const QString &poolHash, TStoredPool *pool)
+{
+    const auto table = QueryTable(SqlText({S(" select Pool, BaseHash, Removed "), S(" from tb_DrawPool "),
+                                           S(" where PoolHash = ") + QuotedStr(poolHash)}));
+    if (table->Eof())
+        return false;
+    pool->bytes = QByteArray::fromBase64(table->FieldAsString(0).toLatin1());
+    pool->baseHash = table->FieldAsString(1);
+    pool->removed.clear();
+    for (const QString &id : table->FieldAsString(2).split(',', Qt::SkipEmptyParts))
+        pool->removed.push_back(id.toLongLong());
+    return true;
+}
+
 std::vector<TDrawRecordRow> QueryDrawRecord()
 {
-    const auto table = QueryTable(SqlText({S(" select id, Time, Kind, PrizeTitle, DrawNo, PoolSize, Names "),
-                                           S(" from tb_DrawRecord "), S(" order by id desc ")}));
+    const auto table =
+        QueryTable(SqlText({S(" select ") + S(DrawRecordColumns), S(" from tb_DrawRecord "), S(" order by id desc ")}));
     std::vector<TDrawRecordRow> rows;
     if (table->RowCount() == 0)
         return rows;
     rows.reserve(table->RowCount());
     for (; !table->Eof(); table->Next()) {
-        rows.push_back({table->FieldAsInteger(0), table->FieldAsString(1), table->FieldAsString(2),
-                        table->FieldAsString(3), table->FieldAsString(4), table->FieldAsString(5),
-                        table->FieldAsString(6)});
+        TDrawRecordRow row;
+        row.id = table->FieldAsInteger(0);
+        QString *texts[] = {&row.time,  &row.kind,    &row.prizeTitle, &row.drawNo,     &row.poolSize,
+                            &row.names, &row.prizeId, &row.eveningNo,  &row.commitment, &row.poolHash,
+                            &row.seed,  &row.tick,    &row.winnerIds};
+        for (int i = 0; i < int(std::size(texts)); ++i)
+            *texts[i] = table->FieldAsString(i + 1);
+        rows.push_back(std::move(row));
     }
     return rows;
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstdio>
@@ -67,7 +68,20 @@ CREATE TABLE IF NOT EXISTS tb_DrawRecord (
   PrizeTitle TEXT,
   DrawNo INTEGER,
   PoolSize INTEGER,
-  Names TEXT
+  Names TEXT,
+  PrizeID INTEGER,
+  EveningNo INTEGER,
+  Commitment TEXT,
+  PoolHash TEXT,
+  Seed TEXT,
+  Tick INTEGER,
+  WinnerIds TEXT
+);
+CREATE TABLE IF NOT EXISTS tb_DrawPool (
+  PoolHash TEXT,
+  Pool TEXT,
+  BaseHash TEXT,
+  Removed TEXT
 );
 CREATE TRIGGER IF NOT EXISTS tr_Name_ForgetAbsent AFTER DELETE ON tb_Name
 BEGIN
@@ -92,6 +106,33 @@ void Exec(sqlite3 *db, const char *sql)
 {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
         RaiseEngineError(db, QStringLiteral("Error executing SQL statement"), QString::fromUtf8(sql).trimmed());
+}
+
+// The columns of the verifiable draws, added to a record made before them (CREATE TABLE IF NOT EXISTS
+// leaves an existing table as it is).
+constexpr const char *RecordProofColumns[][2] = {
+    {"PrizeID", "INTEGER"}, {"EveningNo", "INTEGER"}, {"Commitment", "TEXT"}, {"PoolHash", "TEXT"},
+    {"Seed", "TEXT"},       {"Tick", "INTEGER"},      {"WinnerIds", "TEXT"},
+};
+
+void AddRecordColumns(sqlite3 *db)
+{
+    QStringList present;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA table_info(tb_DrawRecord)", -1, &stmt, nullptr) != SQLITE_OK)
+        RaiseEngineError(db, QStringLiteral("Error executing SQL statement"), QStringLiteral("PRAGMA table_info"));
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        present << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1))).toLower();
+    sqlite3_finalize(stmt);
+    if (present.isEmpty())
+        return; // no record at all: the tables are made with every column
+    for (const auto &column : RecordProofColumns) {
+        if (!present.contains(QString::fromLatin1(column[0]).toLower()))
+            Exec(db, QStringLiteral("ALTER TABLE tb_DrawRecord ADD COLUMN %1 %2")
+                         .arg(QString::fromLatin1(column[0]), QString::fromLatin1(column[1]))
+                         .toUtf8()
+                         .constData());
+    }
 }
 
 } // namespace
@@ -184,7 +225,18 @@ QString EnsureIndexes(const QString &fullPath)
         return QStringLiteral("数据库 %1 无法使用：\r%2").arg(fullPath, e.Message());
     }
     EnsureOwnTables(fullPath);
+    EnsureRecordColumns(fullPath);
     return QString();
+}
+
+bool EnsureRecordColumns(const QString &fullPath)
+{
+    try {
+        AddRecordColumns(KeptConnection(fullPath));
+    } catch (const ESQLiteException &) {
+        return false; // a read-only copy: the draws are recorded without their proof columns' help
+    }
+    return true;
 }
 
 void MakeOwnTables(sqlite3 *db)
@@ -194,7 +246,7 @@ void MakeOwnTables(sqlite3 *db)
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(db,
                            "select total(lower(name) = 'tb_name'),"
-                           " total(lower(name) in ('tb_absent', 'tb_drawrecord'))"
+                           " total(lower(name) in ('tb_absent', 'tb_drawrecord', 'tb_drawpool', 'tb_signin'))"
                            " from sqlite_master where type = 'table'",
                            -1, &stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(stmt);
@@ -202,12 +254,14 @@ void MakeOwnTables(sqlite3 *db)
     }
     const bool step = sqlite3_step(stmt) == SQLITE_ROW;
     const bool ours = step && sqlite3_column_int(stmt, 0) > 0;
-    const bool complete = step && sqlite3_column_int(stmt, 1) == 2;
+    const bool complete = step && sqlite3_column_int(stmt, 1) == 4;
     sqlite3_finalize(stmt);
     if (!step)
         RaiseEngineError(db, QStringLiteral("Could not retrieve data"), QString());
     if (ours && !complete)
         Exec(db, OwnTablesSql);
+    if (ours)
+        AddRecordColumns(db); // a record made before the verifiable draws; read first, written only then
 }
 
 bool EnsureOwnTables(const QString &fullPath)

@@ -1,10 +1,6 @@
 #include "core/draw/DrawLogic.h"
 
-#include <QSet>
-
 #include <algorithm>
-#include <chrono>
-#include <functional>
 #include <stdexcept>
 
 TDrawPlan PlanDraw(int allNum, int hadNum, int perNum)
@@ -66,43 +62,6 @@ QString PreviewText(const QStringList &names)
     for (const QString &n : names)
         s += n + QStringLiteral("\r\n");
     return s;
-}
-
-TRandom::TRandom()
-{
-    std::random_device device;
-    const auto clock = static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
-    std::seed_seq seq{device(), device(), static_cast<uint32_t>(clock), static_cast<uint32_t>(clock >> 32)};
-    FEngine.seed(seq);
-}
-
-int TRandom::Below(int n)
-{
-    return std::uniform_int_distribution<int>(0, n - 1)(FEngine);
-}
-
-std::vector<int> PickIndices(int poolSize, int count, TRandom &random, const std::function<void()> &between)
-{
-    std::vector<int> picked;
-    count = std::min(count, poolSize);
-    if (count <= 0)
-        return picked;
-    picked.reserve(count);
-    QSet<int> chosen;
-    chosen.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        if (between)
-            between();
-        for (;;) {
-            const int at = random.Below(poolSize);
-            if (!chosen.contains(at)) {
-                chosen.insert(at);
-                picked.push_back(at);
-                break;
-            }
-        }
-    }
-    return picked;
 }
 
 QString BoardRule()

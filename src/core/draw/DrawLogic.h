@@ -7,8 +7,6 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <functional>
-#include <random>
 #include <vector>
 
 // How many names the coming draw of a prize takes, and where it stands among the prize's draws.
@@ -39,23 +37,6 @@ QString PrizeInfoText(const QString &title, const QString &prizeTitle);
 
 // One name per line, each followed by CR LF.
 QString PreviewText(const QStringList &names);
-
-// The pseudo-random source of the picks: seeded once from the system's entropy and the clock.
-class TRandom {
-public:
-    TRandom();
-    explicit TRandom(uint64_t seed) : FEngine(seed) {}
-    // A uniform integer from 0 to n - 1.
-    int Below(int n);
-
-private:
-    std::mt19937_64 FEngine;
-};
-
-// One tick's set: `count` distinct positions of a pool of `poolSize` people, picked uniformly, in the
-// order picked; never more than the pool holds. Positions, not names: two people of the same name are
-// two people. `between` runs before each pick (the window uses it to stay live).
-std::vector<int> PickIndices(int poolSize, int count, TRandom &random, const std::function<void()> &between = {});
 
 // --- Results board --------------------------------------------------------------------------------
 

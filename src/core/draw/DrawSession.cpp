@@ -102,6 +102,11 @@ void TDrawSession::BeginDraw()
     // Only names picked by this draw's ticks may be recorded at its stop.
     FNameList_Preview.clear();
     FNameIds_Preview.clear();
+    // A new draw gets a new seed: none of an earlier draw is used again, shown or not.
+    FCommitted = false;
+    FSeed.clear();
+    FRevealedSeed.clear();
+    FCommitment.clear();
     RollingSession = this;
     RollingPrizeID = FPrizeID;
 }
@@ -114,28 +119,67 @@ bool TDrawSession::PoolIsStale() const
 
 void TDrawSession::LoadCandidatePool(const TLive &live)
 {
-    if (!PoolIsStale())
-        return; // picks are uniform over the pool whatever its order, so the kept order serves
+    if (PoolIsStale())
+        ReadPool(live);
+    if (FCurStatus == GameStart)
+        Commit(); // the pool of this draw is known now
+}
+
+void TDrawSession::ReadPool(const TLive &live)
+{
     FPoolStamp.reset();
     QStringList sql{S(" select * "), S(" from tb_Name ")};
-    sql << PoolCondition() << S(" order by random() ");
+    // By id: the order the picks index and anyone checking a draw rebuilds (the picks come from the seed,
+    // so a shuffled order would add nothing).
+    sql << PoolCondition() << S(" order by id ");
     const auto names = QueryTable(SqlText(sql));
-    FNameList_All.clear();
-    FNameIds_All.clear();
+    FPool = {};
+    FStoredBase.clear();
+    FRemovedSinceBase.clear();
     FPoolNotAllowRepeat = FNotAllowRepeat;
     FPoolSignedInOnly = FSignedInOnly;
     FPoolStamp = DataStamp();
-    if (names->RowCount() == 0)
-        return;
-    FNameList_All.reserve(names->RowCount());
-    FNameIds_All.reserve(names->RowCount());
-    const int id = names->FieldIndex(S("id")), title = names->FieldIndex(S("Title"));
-    for (; !names->Eof(); names->Next()) {
-        if (live)
-            live();
-        FNameList_All << names->FieldAsString(title);
-        FNameIds_All.push_back(names->FieldAsInteger(id));
+    if (names->RowCount() > 0) {
+        FPool.names.reserve(names->RowCount());
+        FPool.ids.reserve(names->RowCount());
+        const int id = names->FieldIndex(S("id")), title = names->FieldIndex(S("Title"));
+        for (; !names->Eof(); names->Next()) {
+            if (live)
+                live();
+            FPool.names << names->FieldAsString(title);
+            FPool.ids.push_back(names->FieldAsInteger(id));
+        }
     }
+    // The fingerprint is taken now, once per reading, not on every Space.
+    DrawProof::SortById(FPool); // sorted already, unless a table of another program orders ids otherwise
+    FPoolHash = DrawProof::PoolHash(FPool);
+}
+
+void TDrawSession::Commit()
+{
+    FSeed = FFixedSeed ? DrawProof::FixedSeed(*FFixedSeed, FSeedsGiven++) : DrawProof::NewSeed();
+    FRevealedSeed.clear();
+    FTick = 0;
+    FDrawStart = {};
+    FDrawStart.prizeTitle = FTitle;
+    FDrawStart.prizeId = FPrizeID.toLongLong();
+    FDrawStart.drawNo = FCurTimes;
+    FDrawStart.poolSize = static_cast<int>(FPool.names.size());
+    FDrawStart.eveningNo = NextEveningNo();
+    FCommitment = DrawProof::Commitment(FSeed, FPoolHash, FDrawStart.prizeId, FDrawStart.eveningNo);
+    FDrawStart.commitment = DrawProof::Hex(FCommitment);
+    FDrawStart.poolHash = DrawProof::Hex(FPoolHash);
+    FDrawStartId = 0;
+    FCommitted = true;
+}
+
+void TDrawSession::WriteDrawStart()
+{
+    // Our own entry leaves a current pool current.
+    const bool poolWasCurrent = !PoolIsStale();
+    FDrawStartId = AppendDrawStart(FDrawStart);
+    if (poolWasCurrent)
+        FPoolStamp = DataStamp();
 }
 
 QStringList TDrawSession::PoolCondition() const
@@ -172,13 +216,18 @@ bool TDrawSession::Tick(const TLive &live)
 {
     FNameList_Preview.clear();
     FNameIds_Preview.clear();
-    if (FNameList_All.isEmpty() || FAllNum == FHadNum)
+    if (FPool.names.isEmpty() || FAllNum == FHadNum)
         return false;
-    if (FNameList_All.size() < FCurNum)
-        FCurNum = static_cast<int>(FNameList_All.size());
-    for (const int at : PickIndices(static_cast<int>(FNameList_All.size()), FCurNum, FRandom, live)) {
-        FNameList_Preview << FNameList_All[at];
-        FNameIds_Preview.push_back(FNameIds_All[at]);
+    if (!FCommitted)
+        Commit();
+    if (FTick == 0)
+        WriteDrawStart(); // into the record before the first name is picked
+    if (FPool.names.size() < FCurNum)
+        FCurNum = static_cast<int>(FPool.names.size());
+    ++FTick;
+    for (const int at : DrawProof::PickIndices(FSeed, FTick, static_cast<int>(FPool.names.size()), FCurNum, live)) {
+        FNameList_Preview << FPool.names[at];
+        FNameIds_Preview.push_back(FPool.ids[size_t(at)]);
     }
     return true;
 }
@@ -193,6 +242,9 @@ bool TDrawSession::RecordStop(QString *why)
     const bool poolWasCurrent = !PoolIsStale();
     if (!RecordWinners(ids, names, why))
         return false;
+    // Recorded: the seed may be seen now, and no later tick may draw from it again.
+    FRevealedSeed = FSeed;
+    FCommitted = false;
     KeepPoolAfterStop(poolWasCurrent, ids); // the batch has ended: the stamp is the committed state
     return true;
 }
@@ -237,11 +289,17 @@ bool TDrawSession::RecordWinners(const std::vector<qint64> &ids, const QStringLi
             return refuse(Deleted);
         }
     }
-    // The record of the evening in the same transaction. It is a witness, not a gate: the hall has seen the
-    // names, so a line that cannot be written (an old file, a table another program broke) does not undo
-    // them; the operator hears of it once.
-    const QString recordProblem = AppendDrawRecordQuietly(RecordKind::Draw, FTitle, FCurTimes,
-                                                          static_cast<int>(FNameList_All.size()), RecordNames(names));
+    // The record of the evening in the same transaction, with the seed and the tick that picked the names
+    // and the pool they were picked from. It is a witness, not a gate: the hall has seen the names, so a
+    // line that cannot be written (an old file, a table another program broke) does not undo them; the
+    // operator hears of it once.
+    const auto pool = [this]() -> TStoredPool {
+        if (!FStoredBase.isEmpty())
+            return {QByteArray(), FStoredBase, FRemovedSinceBase}; // kept from a pool stored: what left it
+        return {DrawProof::PoolBytes(FPool), QString(), {}};
+    };
+    const QString recordProblem =
+        RecordDrawStop(FDrawStartId, FDrawStart, RecordNames(names), DrawProof::Hex(FSeed), FTick, ids, pool);
     if (!recordProblem.isEmpty()) {
         // A full disk can make the engine drop the whole transaction, winners included.
         const auto held =
@@ -269,18 +327,22 @@ void TDrawSession::KeepPoolAfterStop(bool poolWasCurrent, const std::vector<qint
         FPoolStamp.reset(); // changed by others meanwhile: read it again
         return;
     }
+    // The pool of this stop is in the record now: the kept pool is that one without the winners.
+    FStoredBase = FDrawStart.poolHash;
+    FRemovedSinceBase = FNotAllowRepeat ? winners : std::vector<qint64>{};
     if (FNotAllowRepeat) {
         // The winners leave the pool: one pass, keeping the others' order.
         const std::unordered_set<qint64> won(winners.begin(), winners.end());
         qsizetype kept = 0;
-        for (qsizetype i = 0; i < FNameList_All.size(); ++i) {
-            if (won.count(FNameIds_All[size_t(i)]))
+        for (qsizetype i = 0; i < FPool.names.size(); ++i) {
+            if (won.count(FPool.ids[size_t(i)]))
                 continue;
-            FNameIds_All[size_t(kept)] = FNameIds_All[size_t(i)];
-            FNameList_All[kept++] = std::move(FNameList_All[i]);
+            FPool.ids[size_t(kept)] = FPool.ids[size_t(i)];
+            FPool.names[kept++] = std::move(FPool.names[i]);
         }
-        FNameIds_All.resize(size_t(kept));
-        FNameList_All.resize(kept);
+        FPool.ids.resize(size_t(kept));
+        FPool.names.resize(kept);
+        FPoolHash = DrawProof::PoolHash(FPool); // still by id: the winners left without moving the rest
     }
     FPoolStamp = DataStamp();
 }

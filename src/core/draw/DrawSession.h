@@ -3,8 +3,10 @@
 // pool and the names of the current tick, the recording of a stop, and the results board's data. The draw
 // screen is its front: it calls these in the documented order and shows what they leave behind.
 
+#include "core/data/DrawRecord.h"
 #include "core/data/SqliteHelper.h"
 #include "core/draw/DrawLogic.h"
+#include "core/draw/DrawProof.h"
 
 #include <QObject>
 #include <QString>
@@ -44,15 +46,20 @@ public:
 
     // The start of a draw: the state GameStart, and no name of an earlier tick left to record.
     void BeginDraw();
-    // The pool of the coming draw, in random order: every participant, or those without a prize while
-    // a participant wins at most once. The pool is kept between draws: while nothing has written to the
-    // database since it was read (the stop's own winners leave it as they are recorded), the kept pool
-    // is the pool and nothing is read.
+    // The pool of the coming draw, read and kept by id (the canonical order of the picks)
+    // with its hash: every participant, or those without a prize while a participant wins at most once.
+    // The pool is kept between draws: while nothing has written to the database since it was read (the
+    // stop's own winners leave it as they are recorded), the kept pool is the pool and nothing is read.
+    // In a draw begun, the draw's commitment follows (see Commit).
     void LoadCandidatePool(const TLive &live = {});
+    // The draw's fresh secret seed and its commitment to it, the pool, the prize and the draw's number
+    // that evening. The first tick writes it into the record before it picks a name (a database write
+    // there, not on Space), and makes it first when the draw has none yet.
+    void Commit();
     // Whether the next LoadCandidatePool reads the database (false: it keeps the pool it has).
     bool PoolIsStale() const;
-    // One tick: a fresh set of distinct people from the pool. False, with no names, when there is nothing
-    // to draw (the pool is empty or the prize is full): the rolling stops.
+    // One tick: a fresh set of distinct people from the pool, the next tick's picks from the seed. False, with no
+    // names, when there is nothing to draw (the pool is empty or the prize is full): the rolling stops.
     bool Tick(const TLive &live = {});
     // The stop: the people of the last tick become winners of the planned prize, all of them or none,
     // by their ids. Nothing is recorded when the prize is gone or has fewer places left than the plan
@@ -76,20 +83,35 @@ public:
     // is read again at the next draw.
     void NoteSignIn();
     bool NotAllowRepeat() const { return FNotAllowRepeat; }
-    void SetRandomSeed(uint64_t seed) { FRandom = TRandom(seed); }
+    // Fixes the seeds of the draws from now on (tests): the k-th draw's seed is FixedSeed(seed, k).
+    void SetRandomSeed(uint64_t seed)
+    {
+        FFixedSeed = seed;
+        FSeedsGiven = 0;
+    }
+    // The commitment of the draw that rolls or stopped last (empty before any), and its seed once the
+    // draw has stopped (empty while the names roll).
+    const QByteArray &CommitmentValue() const { return FCommitment; }
+    const QByteArray &RevealedSeed() const { return FRevealedSeed; }
+    const QByteArray &PoolHashValue() const { return FPoolHash; }
+    qint64 TickNo() const { return FTick; }
 
     QString PrizeID() const { return FPrizeID; }
     QString Title() const { return FTitle; }
     QString PrizeTitle() const { return FPrizeTitle; }
     QString PrizePicName() const { return FPrizePicName; }
     int CurNum() const { return FCurNum; }
-    const QStringList &NameListAll() const { return FNameList_All; }
+    const QStringList &NameListAll() const { return FPool.names; }
     const QStringList &NameListPreview() const { return FNameList_Preview; }
 
 Q_SIGNALS:
     void statusChanged(TDrawSession::TStatus status);
 
 private:
+    // The draw's commitment into the record of the evening.
+    void WriteDrawStart();
+    // Reads the pool from the database, sorts it by id and takes its hash.
+    void ReadPool(const TLive &live);
     // The pool's where clause (no lines when everybody is in it): who can be drawn, decided here only.
     QStringList PoolCondition() const;
     // The stop's winners in one batch, all or none.
@@ -111,9 +133,13 @@ private:
     int FCurNum = 0;
     int FAllTimes = 0;
     int FCurTimes = 0;
-    QStringList FNameList_All;
+    DrawProof::TPool FPool; // by id: the pool's participant ids with their names
+    QByteArray FPoolHash;
+    // The kept pool as the record can rebuild it: a pool stored (its hash) without these ids; none after a
+    // reading.
+    QString FStoredBase;
+    std::vector<qint64> FRemovedSinceBase;
     QStringList FNameList_Preview;
-    std::vector<qint64> FNameIds_All;     // the pool's participant ids, beside their names
     std::vector<qint64> FNameIds_Preview; // the ids of the names shown
     // The database as the pool last matched it, and the rule it was read under; no stamp: not read.
     std::optional<TDataStamp> FPoolStamp;
@@ -121,7 +147,16 @@ private:
     bool FPoolSignedInOnly = false;
     bool FRolling = false;
     bool FRecordFailureTold = false; // the operator knows the record's lines are not being written
-    TRandom FRandom;
+    // The draw's proof: its seed (secret until the stop), commitment, entry in the record and ticks.
+    std::optional<uint64_t> FFixedSeed;
+    uint64_t FSeedsGiven = 0;
+    QByteArray FSeed;
+    QByteArray FRevealedSeed;
+    QByteArray FCommitment;
+    TDrawStart FDrawStart;
+    qint64 FDrawStartId = 0;
+    qint64 FTick = 0;
+    bool FCommitted = false;
     bool FNotAllowRepeat = true;
     bool FSignedInOnly = false;
 };

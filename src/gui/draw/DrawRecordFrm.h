@@ -1,6 +1,7 @@
 #pragma once
 // The window "抽奖记录": the record of the evening, newest first (every stop with its prize, draw number,
-// pool size and names; restarts, clearings, voidings and restores), exported like the other lists.
+// pool size, names and commitment; restarts, clearings, voidings and restores), exported like the other
+// lists, and the certificate of one stop (the focused one) or of the whole evening.
 
 #include "gui/widgets/ChildWindow.h"
 #include "gui/widgets/uVirtualTreeHelper.h"
@@ -21,11 +22,12 @@ public:
     void LoadRecord();
     void btnRefreshClick();
     void btnExportClick();
+    void btnCertificateClick();
 
     std::unique_ptr<TVirtualTreeAdapter> FVST;
 
 private:
     QGroupBox *gbRecord;
     TGridView *vst;
-    QPushButton *btnRefresh, *btnExport;
+    QPushButton *btnRefresh, *btnExport, *btnCertificate;
 };

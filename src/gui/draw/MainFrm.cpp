@@ -114,6 +114,10 @@ void TFrmMain::CreateElements()
     lblTips = new TDrawLabel(QStringLiteral("lblTips"), this);
     lblTips->setTextColor(QColor(0x80, 0x00, 0x00));
     lblTips->setText(QStringLiteral("所有功能尽在右键菜单中"));
+
+    lblProof = new TDrawLabel(QStringLiteral("lblProof"), this);
+    lblProof->setTextColor(QColor(0xFF, 0xFF, 0x00));
+    lblProof->hide(); // until a draw commits
     ApplyScreenScale();
 
     MediaPlayer1 = new TCuePlayer(this);
@@ -250,6 +254,7 @@ void TFrmMain::PlaceElements()
     lblTips->move(w - Z(16) - lblTips->width(), h - Z(33));
     if (pnlSignInCode)
         pnlSignInCode->setGeometry(0, 0, w, h);
+    PlaceProof();
 }
 
 void TFrmMain::contextMenuEvent(QContextMenuEvent *event)

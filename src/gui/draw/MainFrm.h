@@ -111,6 +111,7 @@ private:
     TDrawLabel *lblCurrentPrize;
     TDrawLabel *lblTime;
     TDrawLabel *lblTips;
+    TDrawLabel *lblProof; // the draw's commitment while names roll, and its seed after the stop
     TCuePlayer *MediaPlayer1;
     QMenu *pmMain;
     QAction *NPrize, *NName, *NOpenPrizeTask, *N11, *NShowLuckyName, *NReturnBack, *NExportLucky, *NPrizeAgain, *N7,
@@ -131,6 +132,9 @@ private:
     void FormShow();
     void FormKeyDown(int key);
     void PlaceElements();
+    // The draw's code under the titles ("校验码 3fa2…9c1d", with the seed after the stop).
+    void ShowProof();
+    void PlaceProof();
     void EnterFullScreen();
     void LeaveFullScreen();
     void tmrTimeTimer();

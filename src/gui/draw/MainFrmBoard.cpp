@@ -21,6 +21,7 @@ void TFrmMain::ShowResults()
     lblMainTitle->hide();
     lblSubTitle->hide();
     lblCurrentPrize->hide();
+    lblProof->hide();
     tmrLucky->start();
     NReturnBack->setEnabled(true);
     PlayResultsCue();

@@ -6,6 +6,7 @@
 #include "core/common/DataFolder.h"
 #include "core/data/SqliteHelper.h"
 #include "core/draw/DrawLogic.h"
+#include "core/draw/DrawProof.h"
 #include "core/settings/IniHelper.h"
 #include "core/settings/SettingKeys.h"
 #include "gui/draw/CuePlayer.h"
@@ -47,6 +48,7 @@ void TFrmMain::StartTransition()
     lblLucky->setText(QString());
     PlayRollingCue();
     FSession->LoadCandidatePool([this] { KeepLive(); });
+    ShowProof(); // the commitment, before any name is picked
     tmrPreview->start();
     ShowPrizeInfo();
 }
@@ -61,8 +63,11 @@ void TFrmMain::StopTransition()
     const bool recorded = FSession->RecordStop(&why);
     if (!why.isEmpty())
         ShowError(why); // refused, or kept without its line in the record (said once)
-    if (recorded && FNamesShown < winners.size())
-        StartWinnersPages(winners);
+    if (recorded) {
+        ShowProof(); // the seed beside the commitment: the draw can be checked now
+        if (FNamesShown < winners.size())
+            StartWinnersPages(winners);
+    }
     PrepareNextPrizeOrOffer();
 }
 
@@ -222,9 +227,30 @@ int TFrmMain::MinNameLine() const
     return MinNameLineHeight * std::max(height(), 1080) / 1080;
 }
 
+void TFrmMain::ShowProof()
+{
+    if (FSession->CommitmentValue().isEmpty()) {
+        lblProof->hide();
+        return;
+    }
+    lblProof->setText(DrawProof::CodeText(FSession->CommitmentValue(), FSession->RevealedSeed()));
+    lblProof->show();
+    PlaceProof();
+}
+
+void TFrmMain::PlaceProof()
+{
+    // Centred under the titles, above the names, and on the screen whatever the titles' margins.
+    const int titles = std::max(lblMainTitle->geometry().bottom(), lblSubTitle->geometry().bottom()) + 1;
+    const int bottom = imgBottom->y() - lblProof->height();
+    lblProof->move(std::max(0, CentredLeft(width(), lblProof->width())), std::max(0, std::min(titles + Z(4), bottom)));
+}
+
 QRect TFrmMain::NameArea() const
 {
-    const int top = std::max(lblMainTitle->geometry().bottom(), lblSubTitle->geometry().bottom()) + 1;
+    int top = std::max(lblMainTitle->geometry().bottom(), lblSubTitle->geometry().bottom()) + 1;
+    if (!lblProof->isHidden())
+        top = std::max(top, lblProof->geometry().bottom() + 1);
     const int margin = D(10);
     int right = width() - 1 - margin;
     // The prize information at the right edge stays readable: names keep to its left.

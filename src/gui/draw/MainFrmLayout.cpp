@@ -79,6 +79,7 @@ void TFrmMain::ApplyScreenScale()
     lblCurrentPrize->setTextFont(font("Tahoma", 22));
     lblTime->setTextFont(font("Tahoma", 20));
     lblTips->setTextFont(font("Tahoma", 20));
+    lblProof->setTextFont(font("Tahoma", 20));
     PlaceElements();
 }
 

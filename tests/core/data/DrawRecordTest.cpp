@@ -5,6 +5,8 @@
 
 #include "core/data/DrawRecord.h"
 #include "core/data/LuckyHelper.h"
+#include "core/draw/Certificate.h"
+#include "core/draw/DrawProof.h"
 #include "core/draw/DrawSession.h"
 
 #include "core/data/SqliteHelper.h"
@@ -285,7 +287,12 @@ TEST_F(EveningRecord, AWinnerGivenAPrizeFromOutsideWhileNamesRollFailsTheStop)
     EXPECT_TRUE(FWhy.contains(QString::fromUtf8("抽奖期间"))) << FWhy.toStdString();
     EXPECT_EQ(Column("select Title from tb_Name where PrizeID = 1"), QStringList());
     EXPECT_EQ(Column("select Title from tb_Name where PrizeID = 2"), QStringList{shown[1]});
-    EXPECT_TRUE(QueryDrawRecord().empty());
+    // No stop in the record: only the start of the draw, whose commitment was on the screen.
+    const std::vector<TDrawRecordRow> record = QueryDrawRecord();
+    ASSERT_EQ(record.size(), size_t(1));
+    EXPECT_EQ(record[0].kind, RecordKind::DrawStarted);
+    EXPECT_TRUE(record[0].names.isEmpty());
+    EXPECT_TRUE(record[0].seed.isEmpty());
 }
 
 TEST(VoidQuestion, SaysHowManyOfWhichPrizeAndWho)
@@ -310,4 +317,130 @@ TEST(VoidQuestion, SaysHowManyOfWhichPrizeAndWho)
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.counts))) << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.names))) << text.toStdString();
     }
+}
+
+// --- The proof of each draw -----------------------------------------------------------------------------
+
+namespace {
+
+// The record's stops recomputed as anyone checking them would: the pool kept under its hash, the
+// commitment from the seed, and the winners from the seed and the tick.
+void ExpectStopRecomputes(const TDrawRecordRow &row)
+{
+    SCOPED_TRACE(row.names.toStdString());
+    ASSERT_EQ(row.kind, RecordKind::Draw);
+    const qint64 prizeId =
+        QueryTable("select id from tb_Prize where Title = " + QuotedStr(row.prizeTitle))->FieldAsInteger(0);
+    TCertificate certificate;
+    QString why;
+    ASSERT_TRUE(CertificateFromRecord(row.commitment, QString(), &certificate, &why)) << why.toStdString();
+    const DrawProof::TPool pool = certificate.pools[row.poolHash];
+    EXPECT_EQ(DrawProof::Hex(DrawProof::PoolHash(pool)), row.poolHash);
+    EXPECT_EQ(row.poolSize.toInt(), int(pool.ids.size()));
+    const QByteArray seed = DrawProof::FromHex(row.seed);
+    ASSERT_EQ(seed.size(), DrawProof::SeedSize);
+    EXPECT_EQ(row.prizeId.toLongLong(), prizeId);
+    EXPECT_EQ(DrawProof::Hex(
+                  DrawProof::Commitment(seed, DrawProof::FromHex(row.poolHash), prizeId, row.eveningNo.toLongLong())),
+              row.commitment);
+    const QStringList ids = row.winnerIds.split(',');
+    QStringList expectedIds, expectedNames;
+    for (const int at : DrawProof::PickIndices(seed, row.tick.toLongLong(), int(pool.ids.size()), int(ids.size()))) {
+        expectedIds << QString::number(pool.ids[size_t(at)]);
+        expectedNames << pool.names[at];
+    }
+    EXPECT_EQ(ids, expectedIds);
+    EXPECT_EQ(row.names, RecordNames(expectedNames));
+}
+
+} // namespace
+
+// The commitment is made when the names start to roll and is in the record before the first name is
+// picked; the stop adds the seed, the tick and the winners, from which the record recomputes; each pool
+// is kept once.
+TEST_F(EveningRecord, EachDrawIsCommittedBeforeItsNamesAndRecomputesFromItsRecord)
+{
+    ASSERT_TRUE(InsertPrize("二等奖", 2, 1, "", "", 2));
+    ASSERT_TRUE(FSession.PrepareNextPrize());
+    FSession.BeginDraw();
+    FSession.LoadCandidatePool();
+    const QByteArray commitment = FSession.CommitmentValue();
+    ASSERT_EQ(commitment.size(), 32);
+    // At the first pick the entry is there already.
+    std::vector<TDrawRecordRow> record;
+    ASSERT_TRUE(FSession.Tick([&] {
+        if (record.empty())
+            record = QueryDrawRecord();
+    }));
+    ASSERT_EQ(record.size(), size_t(1));
+    EXPECT_EQ(record[0].kind, RecordKind::DrawStarted);
+    EXPECT_EQ(record[0].commitment, DrawProof::Hex(commitment));
+    EXPECT_EQ(record[0].eveningNo, "1");
+    EXPECT_TRUE(record[0].seed.isEmpty());
+    EXPECT_TRUE(FSession.RevealedSeed().isEmpty()); // unseen while the names roll
+    EXPECT_FALSE(FSession.PoolIsStale());           // the draw's own entry leaves the kept pool current
+
+    for (int tick = 0; tick < 2; ++tick)
+        ASSERT_TRUE(FSession.Tick());
+    FSession.SetStatus(TDrawSession::GamePause);
+    ASSERT_TRUE(FSession.RecordStop(&FWhy)) << FWhy.toStdString();
+    EXPECT_EQ(FSession.RevealedSeed(), DrawProof::FixedSeed(7, 0));
+    record = QueryDrawRecord();
+    ASSERT_EQ(record.size(), size_t(1)); // the start's entry became the stop's
+    EXPECT_EQ(record[0].tick, "3");
+    EXPECT_EQ(record[0].seed, DrawProof::Hex(DrawProof::FixedSeed(7, 0)));
+    ExpectStopRecomputes(record[0]);
+
+    // A draw left after its names rolled keeps its entry; the next draw has a new seed, number and
+    // commitment, and a pool without the winners has a hash of its own.
+    ASSERT_TRUE(FSession.PrepareNextPrize());
+    FSession.BeginDraw();
+    FSession.LoadCandidatePool();
+    ASSERT_TRUE(FSession.Tick());
+    FSession.SetStatus(TDrawSession::GamePause);
+    Stop();
+    // Repeats allowed: two stops from one pool keep it once.
+    FSession.SetNotAllowRepeat(false);
+    Stop();
+    Stop();
+    record = QueryDrawRecord();
+    ASSERT_EQ(record.size(), size_t(5));
+    EXPECT_EQ(record[3].kind, RecordKind::DrawStarted);
+    QSet<QString> commitments;
+    for (size_t i = 0; i < record.size(); ++i) {
+        EXPECT_EQ(record[i].eveningNo, QString::number(5 - i));
+        commitments.insert(record[i].commitment);
+    }
+    EXPECT_EQ(commitments.size(), 5);
+    ExpectStopRecomputes(record[2]);
+    ExpectStopRecomputes(record[1]);
+    ExpectStopRecomputes(record[0]);
+    EXPECT_NE(record[2].poolHash, record[4].poolHash);
+    EXPECT_EQ(record[1].poolHash, record[0].poolHash);
+    EXPECT_EQ(record[4].poolHash, record[0].poolHash); // the same people: the same pool
+    EXPECT_EQ(Column("select count(*) from tb_DrawPool"), QStringList{"2"});
+    // The pool kept after a stop is stored as that stop's pool without its winners, not whole again.
+    EXPECT_EQ(Column("select BaseHash from tb_DrawPool where PoolHash = '" + record[2].poolHash + "'"),
+              QStringList{record[4].poolHash});
+    EXPECT_EQ(Column("select Removed from tb_DrawPool where PoolHash = '" + record[2].poolHash + "'"),
+              QStringList{record[4].winnerIds});
+    EXPECT_EQ(Column("select length(Pool) from tb_DrawPool where PoolHash = '" + record[2].poolHash + "'"),
+              QStringList{"0"});
+}
+
+// A record made before the proof columns gets them at the program's start, and its draws are recorded.
+TEST_F(EveningRecord, AnOlderRecordGetsTheProofColumnsAtStart)
+{
+    Exec("drop table tb_DrawRecord");
+    Exec("drop table tb_DrawPool");
+    Exec("create table tb_DrawRecord(id INTEGER PRIMARY KEY AUTOINCREMENT, Time TEXT, Kind TEXT, PrizeTitle TEXT, "
+         "DrawNo INTEGER, PoolSize INTEGER, Names TEXT)");
+    Exec("insert into tb_DrawRecord(Time, Kind, Names) values('2026-01-01 20:00:00', '抽奖', '甲')");
+    CloseDatabases();
+    ASSERT_EQ(ProvisionDataFolder(), QString());
+    Stop();
+    const std::vector<TDrawRecordRow> record = QueryDrawRecord();
+    ASSERT_EQ(record.size(), size_t(2));
+    EXPECT_EQ(record[1].names, QString::fromUtf8("甲")); // the old entry as it was
+    ExpectStopRecomputes(record[0]);
 }

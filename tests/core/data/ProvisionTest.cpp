@@ -45,7 +45,7 @@ TEST_F(Provisioning, FreshFolderGetsItsFoldersAndAnEncipheredDatabase)
     EXPECT_EQ(Column("select name from sqlite_master where type in ('table', 'view', 'index') "
                      "and name not like 'sqlite%' order by name"),
               (QStringList{"ix_Name_LowerTitle", "ix_Name_PrizeID", "ix_Name_Title", "ix_SignIn_Device", "tb_Absent",
-                           "tb_DrawRecord", "tb_Name", "tb_Prize", "tb_SignIn", "vb_Prize_HadNum"}));
+                           "tb_DrawPool", "tb_DrawRecord", "tb_Name", "tb_Prize", "tb_SignIn", "vb_Prize_HadNum"}));
 }
 
 TEST_F(Provisioning, SchemaKeepsItsColumnRules)
@@ -103,7 +103,7 @@ TEST_F(Provisioning, ExistingDatabaseIsKeptAndGetsTheMissingIndexes)
               (QStringList{"ix_Name_LowerTitle", "ix_Name_PrizeID", "ix_Name_Title", "ix_SignIn_Device"}));
     // The program's own tables are added beside the documented ones.
     EXPECT_EQ(Column("select name from sqlite_master where type = 'table' and name like 'tb%' order by name"),
-              (QStringList{"tb_Absent", "tb_DrawRecord", "tb_Name", "tb_Prize", "tb_SignIn"}));
+              (QStringList{"tb_Absent", "tb_DrawPool", "tb_DrawRecord", "tb_Name", "tb_Prize", "tb_SignIn"}));
     Provision(); // a second start changes nothing
     EXPECT_EQ(Column("select count(*) from sqlite_master where type = 'index'"), QStringList{"4"});
 }

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "core/draw/DrawLogic.h"
+#include "core/draw/DrawProof.h"
 
 #include <QHash>
 #include <QSet>
@@ -52,34 +53,27 @@ TEST(DrawTexts, PrizeInfoAndPreview)
 
 TEST(DrawPicks, SetsHoldDistinctPeopleAndNeverMoreThanThePool)
 {
-    TRandom random(7);
-    for (int i = 0; i < 200; ++i) {
-        const std::vector<int> set = PickIndices(5, 5, random);
+    const QByteArray seed = DrawProof::FixedSeed(7, 0);
+    for (int tick = 1; tick <= 200; ++tick) {
+        const std::vector<int> set = DrawProof::PickIndices(seed, tick, 5, 5);
         EXPECT_EQ(set.size(), 5u);
         EXPECT_EQ(QSet<int>(set.begin(), set.end()).size(), 5);
         for (const int at : set)
             EXPECT_TRUE(at >= 0 && at < 5);
     }
-    EXPECT_EQ(PickIndices(2, 3, random).size(), 2u); // never more than the pool holds
-    EXPECT_TRUE(PickIndices(0, 3, random).empty());
+    EXPECT_EQ(DrawProof::PickIndices(seed, 1, 2, 3).size(), 2u); // never more than the pool holds
+    EXPECT_TRUE(DrawProof::PickIndices(seed, 1, 0, 3).empty());
     int calls = 0;
-    PickIndices(5, 3, random, [&] { ++calls; });
+    DrawProof::PickIndices(seed, 1, 5, 3, [&] { ++calls; });
     EXPECT_EQ(calls, 3);
 }
 
-// Everybody is equally likely: chi-square over many sets stays under the 99.9 % critical value.
+// Everybody is equally likely: chi-square over many sets stays under the 99.9 % critical value, over the
+// ticks of one seed and over the first tick of many seeds.
 TEST(DrawPicks, AreUniform)
 {
-    TRandom random(20261212);
     const int pool = 20;
-    std::vector<int> inSet(pool), first(pool);
     const int ticks = 20000;
-    for (int t = 0; t < ticks; ++t) {
-        const std::vector<int> set = PickIndices(pool, 5, random);
-        ++first[set.front()];
-        for (const int at : set)
-            ++inSet[at];
-    }
     auto chiSquare = [&](const std::vector<int> &counts, double expected) {
         double chi = 0;
         for (const int n : counts)
@@ -87,8 +81,20 @@ TEST(DrawPicks, AreUniform)
         return chi;
     };
     const double critical = 43.82; // 19 degrees of freedom, 99.9 %
-    EXPECT_LT(chiSquare(first, ticks / 20.0), critical);
-    EXPECT_LT(chiSquare(inSet, ticks * 5 / 20.0), critical);
+    for (const bool manySeeds : {false, true}) {
+        SCOPED_TRACE(manySeeds ? "the first tick of many seeds" : "the ticks of one seed");
+        std::vector<int> inSet(pool), first(pool);
+        for (int t = 0; t < ticks; ++t) {
+            const std::vector<int> set =
+                manySeeds ? DrawProof::PickIndices(DrawProof::FixedSeed(20261212, t), 1, pool, 5)
+                          : DrawProof::PickIndices(DrawProof::FixedSeed(20261212, 0), t + 1, pool, 5);
+            ++first[set.front()];
+            for (const int at : set)
+                ++inSet[at];
+        }
+        EXPECT_LT(chiSquare(first, ticks / 20.0), critical);
+        EXPECT_LT(chiSquare(inSet, ticks * 5 / 20.0), critical);
+    }
 }
 
 TEST(ResultsBoard, TextLineByLine)

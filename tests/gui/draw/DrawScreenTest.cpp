@@ -160,6 +160,49 @@ private Q_SLOTS:
         QTest::keyClick(frm.get(), Qt::Key_Space);
     }
 
+    // While names roll the draw's code stands under the titles, whole on the screen, at the status strip's
+    // size, clear of the titles, the names and the prize information; after the stop the seed joins it.
+    // Both are the record's.
+    void theDrawsCodeIsShownWholeAboveTheNames()
+    {
+        QVERIFY(WriteIniString("Main", "HidePrizeNameAndPic", "0", "Data/Config.ini"));
+        const std::unique_ptr<TFrmMain> frm = RollDraw(100);
+        QVERIFY(WriteIniString("Main", "HidePrizeNameAndPic", "1", "Data/Config.ini"));
+        QVERIFY(frm);
+        QVERIFY(InsertPrize(QStringLiteral("二等奖"), 1, 1, QString(), QString(), 2));
+        auto *proof = Find<TDrawLabel>(*frm, "lblProof");
+        auto *lucky = Find<TDrawLabel>(*frm, "lblLucky");
+        const auto lastDraw = [] {
+            return QueryTable("select Commitment, Seed from tb_DrawRecord order by id desc limit 1");
+        };
+        const auto checkPlace = [&] {
+            QVERIFY(!proof->isHidden());
+            QVERIFY2(frm->rect().contains(proof->geometry()), qPrintable(QStringLiteral("code at %1,%2 %3x%4")
+                                                                             .arg(proof->x())
+                                                                             .arg(proof->y())
+                                                                             .arg(proof->width())
+                                                                             .arg(proof->height())));
+            QCOMPARE(proof->textFont().pixelSize(), Find<TDrawLabel>(*frm, "lblTime")->textFont().pixelSize());
+            for (const char *other : {"lblMainTitle", "lblSubTitle", "lblPrizeTitle", "imgBottom"})
+                QVERIFY2(!proof->geometry().intersects(Find<QWidget>(*frm, other)->geometry()), other);
+            for (int i = 0; i < lucky->lines().size(); ++i)
+                QVERIFY(!lucky->lineRect(i).translated(lucky->pos()).intersects(proof->geometry()));
+        };
+        const QString commitment = lastDraw()->FieldAsString(0);
+        QCOMPARE(commitment.size(), 64);
+        QCOMPARE(proof->text(), QStringLiteral("校验码 ") + commitment.left(4) + QChar(0x2026) + commitment.right(4));
+        checkPlace();
+
+        QTest::keyClick(frm.get(), Qt::Key_Space); // stop
+        const auto stopped = lastDraw();
+        QCOMPARE(stopped->FieldAsString(0), commitment);
+        const QString seed = stopped->FieldAsString(1);
+        QCOMPARE(seed.size(), 64);
+        QCOMPARE(proof->text(), QStringLiteral("校验码 ") + commitment.left(4) + QChar(0x2026) + commitment.right(4) +
+                                    QStringLiteral("　种子 ") + seed.left(4) + QChar(0x2026) + seed.right(4));
+        checkPlace();
+    }
+
     // With the prize information shown at the right edge, the names of a large draw keep to its left.
     void theNamesLeaveThePrizeInformationReadable()
     {

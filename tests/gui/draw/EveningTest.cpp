@@ -6,6 +6,7 @@
 #include "QueryHelpers.h"
 #include "core/data/Backup.h"
 #include "core/data/LuckyHelper.h"
+#include "core/draw/Certificate.h"
 #include "gui/FindControl.h"
 #include "gui/WindowFolder.h"
 #include "gui/draw/BackupFrm.h"
@@ -166,8 +167,50 @@ private Q_SLOTS:
         QStringDecoder gb18030("GB18030");
         const QStringList lines = QString(gb18030.decode(exported.readAll())).split("\r\n", Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 5);
-        QCOMPARE(lines[0], QString("时间\t事项\t奖项\t轮次\t候选人数\t中奖名单或说明\t"));
+        QCOMPARE(lines[0], QString("时间\t事项\t奖项\t轮次\t候选人数\t中奖名单或说明\t校验码\t"));
         QVERIFY(lines[3].contains("\t作废\t一等奖\t\t\t" + first[0] + "\t"));
+    }
+
+    // "导出证书" writes the certificate of the focused stop, or of the whole evening when no stop is
+    // focused: a JSON file that verifies and a page beside it.
+    void theRecordExportsCertificatesThatVerify()
+    {
+        QVERIFY(InsertPrize("一等奖", 2, 1, "", "", 1));
+        for (int i = 1; i <= 6; ++i)
+            QVERIFY(InsertName(QStringLiteral("员工%1").arg(i)));
+        Space();
+        const QStringList first = Draw(), second = Draw();
+        FRecord->show();
+        QCOMPARE(FRecord->FVST->GetRowCount(), 2);
+
+        struct Case {
+            const char *what;
+            int focused; // the row focused, -1 none
+            int stops;
+            QStringList winners;
+        };
+        const Case cases[] = {{"the evening", -1, 2, first + second}, {"the newest stop", 0, 1, second}};
+        for (const Case &c : cases) {
+            if (c.focused < 0)
+                Find<TGridView>(*FRecord, "vst")->setCurrentIndex(QModelIndex());
+            else
+                FRecord->FVST->SelectNodeByIndex(c.focused, true);
+            const QString json = FDir->filePath(QString::fromUtf8(c.what) + ".json");
+            DialogSeam::SetNextFileName(json);
+            Click(*FRecord, "btnCertificate");
+            QCOMPARE(ShownOf(DialogSeam::TKind::Error), QStringList());
+            QStringList lines;
+            QCOMPARE(VerifyCertificateFile(json, &lines), 0);
+            QCOMPARE(lines.size(), c.stops + 1); // a line a stop, and the verdict
+            QFile jsonFile(json);
+            QVERIFY(jsonFile.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(jsonFile.readAll());
+            for (const QString &winner : c.winners)
+                QVERIFY2(text.contains(winner), qPrintable(winner));
+            QFile page(FDir->filePath(QString::fromUtf8(c.what) + ".html"));
+            QVERIFY2(page.open(QIODevice::ReadOnly), c.what);
+            QVERIFY(QString::fromUtf8(page.readAll()).contains("如何校验"));
+        }
     }
 
     // Every clearing copies the database first, when answered Yes; No copies nothing, and a folder where
