@@ -63,16 +63,20 @@ qint64 NextEveningNo()
 
 qint64 AppendDrawStart(const TDrawStart &start)
 {
-    const bool ok = ExecuteSQL(SqlText(
-        {S(" insert into tb_DrawRecord(Time, Kind, PrizeTitle, DrawNo, PoolSize, Names, PrizeID, EveningNo, "
-           "Commitment, PoolHash) "),
-         S(" values(") + QuotedStr(Now()) + ',' + QuotedStr(RecordKind::DrawStarted) + ',' +
-             QuotedStr(start.prizeTitle) + ',' + NumberOrNull(start.drawNo) + ',' + NumberOrNull(start.poolSize) +
-             S(",'',") + QString::number(start.prizeId) + ',' + QString::number(start.eveningNo) + ',' +
-             QuotedStr(start.commitment) + ',' + QuotedStr(start.poolHash) + ')'}));
-    if (!ok)
+    // Nothing is shown here while names roll: a start that cannot be written is made whole at the stop,
+    // which tells the operator once when the record cannot take it either.
+    try {
+        QueryTable(SqlText(
+            {S(" insert into tb_DrawRecord(Time, Kind, PrizeTitle, DrawNo, PoolSize, Names, PrizeID, EveningNo, "
+               "Commitment, PoolHash) "),
+             S(" values(") + QuotedStr(Now()) + ',' + QuotedStr(RecordKind::DrawStarted) + ',' +
+                 QuotedStr(start.prizeTitle) + ',' + NumberOrNull(start.drawNo) + ',' + NumberOrNull(start.poolSize) +
+                 S(",'',") + QString::number(start.prizeId) + ',' + QString::number(start.eveningNo) + ',' +
+                 QuotedStr(start.commitment) + ',' + QuotedStr(start.poolHash) + ')'}));
+        return QueryTable(S("select last_insert_rowid()"))->FieldAsInteger(0);
+    } catch (const ESQLiteException &) {
         return 0;
-    return QueryTable(S("select last_insert_rowid()"))->FieldAsInteger(0);
+    }
 }
 
 namespace {

@@ -67,7 +67,7 @@ struct TDrawStart {
 };
 // The number the next draw of the evening gets: one more than the record's last.
 qint64 NextEveningNo();
-// Appends the start of a draw; the entry's id, or 0 when it could not be written (the error was shown).
+// Appends the start of a draw; the entry's id, or 0 when it could not be written (nothing is shown).
 qint64 AppendDrawStart(const TDrawStart &start);
 // A draw's pool as the record keeps it: its canonical bytes (base64 in the table), or, for a pool kept
 // from an earlier one, that pool's hash and the ids that left it since (each pool whole would take some
