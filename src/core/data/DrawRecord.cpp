@@ -114,9 +114,12 @@ void RecordDrawStopOrRaise(qint64 startId, const TDrawStart &start, const QStrin
     if (QueryTable(S("select exists(select 1 from tb_DrawPool where PoolHash = ") + hash + ')')->FieldAsInteger(0))
         return;
     const TStoredPool stored = pool();
-    QueryTable(SqlText({S(" insert into tb_DrawPool(PoolHash, Pool, BaseHash, Removed) "),
-                        S(" values(") + hash + ',' + QuotedStr(QString::fromLatin1(stored.bytes.toBase64())) + ',' +
-                            TextOrNull(stored.baseHash) + ',' + QuotedStr(IdList(stored.removed)) + ')'}));
+    // The pool's bytes as a bound blob: at 100,000 people they are megabytes, too many to spell out in the
+    // statement at a stop.
+    ExecuteWithBlob(SqlText({S(" insert into tb_DrawPool(PoolHash, Pool, BaseHash, Removed) "),
+                             S(" values(") + hash + S(", ?1, ") + TextOrNull(stored.baseHash) + ',' +
+                                 QuotedStr(IdList(stored.removed)) + ')'}),
+                    stored.bytes);
 }
 
 } // namespace
@@ -138,7 +141,7 @@ bool StoredPool(const QString &poolHash, TStoredPool *pool)
                                            S(" where PoolHash = ") + QuotedStr(poolHash)}));
     if (table->Eof())
         return false;
-    pool->bytes = QByteArray::fromBase64(table->FieldAsString(0).toLatin1());
+    pool->bytes = table->FieldAsBytes(0);
     pool->baseHash = table->FieldAsString(1);
     pool->removed.clear();
     for (const QString &id : table->FieldAsString(2).split(',', Qt::SkipEmptyParts))

@@ -388,6 +388,17 @@ QString TSQLiteTable::FieldAsString(int column) const
     return QString();
 }
 
+QByteArray TSQLiteTable::FieldAsBytes(int column) const
+{
+    if (Eof())
+        throw ESQLiteException(QStringLiteral("Table is at End of File"));
+    if (column < 0 || column >= ColCount())
+        throw ESQLiteException(QStringLiteral("Field index out of range: %1").arg(column));
+    if (const auto *b = std::get_if<QByteArray>(&Cell(column)))
+        return *b;
+    return FieldAsString(column).toUtf8();
+}
+
 qint64 TSQLiteTable::FieldAsInteger(int column) const
 {
     if (Eof())
@@ -448,6 +459,18 @@ std::unique_ptr<TSQLiteTable> QueryTable(const QString &sql, const QString &dbFi
     TStampAfter stamp(c);
     TStatement stmt(Prepare(c.db, sql));
     return TSQLiteTableBuilder::Read(c.db, stmt.get(), sql);
+}
+
+void ExecuteWithBlob(const QString &sql, const QByteArray &blob, const QString &dbFile)
+{
+    TConnection &c = Acquire(GetFullPath(dbFile));
+    TStampAfter stamp(c);
+    TStatement stmt(Prepare(c.db, sql));
+    if (sqlite3_bind_blob64(stmt.get(), 1, blob.constData(), sqlite3_uint64(blob.size()), SQLITE_STATIC) != SQLITE_OK ||
+        sqlite3_step(stmt.get()) != SQLITE_DONE) {
+        sqlite3_reset(stmt.get());
+        RaiseEngineError(c.db, QStringLiteral("Error executing SQL statement"), sql);
+    }
 }
 
 bool ExecuteSQL(const QString &sql, const QString &dbFile)

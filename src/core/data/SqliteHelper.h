@@ -66,6 +66,8 @@ public:
     int FieldIndex(const QString &name) const;
     // The current row's value of the column at a zero-based position as text, as GetFieldValByName gives it.
     QString FieldAsString(int column) const;
+    // The same as bytes: a blob as stored, anything else as its text in UTF-8.
+    QByteArray FieldAsBytes(int column) const;
 
 private:
     friend class TSQLiteTableBuilder;
@@ -97,6 +99,10 @@ QString GetFullPath(const QString &relativeName);
 
 // Raises ESQLiteException (or the open failure) for every error.
 std::unique_ptr<TSQLiteTable> QueryTable(const QString &sql, const QString &dbFile = DataFolder::DatabaseFile);
+
+// Runs one statement with `blob` bound to its ?1, so a large value (a stored pool) stays out of the
+// statement's text. Raises like QueryTable.
+void ExecuteWithBlob(const QString &sql, const QByteArray &blob, const QString &dbFile = DataFolder::DatabaseFile);
 
 // Shows an engine error through the error display and returns false; open failures are raised.
 bool ExecuteSQL(const QString &sql, const QString &dbFile = DataFolder::DatabaseFile);
