@@ -15,9 +15,9 @@ sqlite3 *KeptConnection(const QString &fullPath);
 // Attaches the database at `fullPath` to `db` under `schema`, with the program's key. Raises on failure.
 void AttachKeyed(sqlite3 *db, const QString &fullPath, const QString &schema);
 
-// Makes the program's own tables (absent participants, the record of the evening) when they are missing in
-// a database that holds the program's tables; an empty file or a database of something else is left as it
-// is. Raises on failure (a read-only file, say).
+// Makes the program's own tables (absent participants, the record of the evening with its proof columns,
+// the pools, the sign-ins) when they are missing in a database that holds the program's tables; an empty
+// file or a database of something else is left as it is. Raises on failure (a read-only file, say).
 void MakeOwnTables(sqlite3 *db);
 
 // One whole online backup of `from` into `to`, in one transaction on `to`: a crash in the middle leaves `to`

@@ -198,9 +198,6 @@ QString EnsureIndexes(const QString &fullPath);
 // Adds the program's own tables (absent participants, the record of the evening) when missing; false
 // when they could not be made.
 bool EnsureOwnTables(const QString &fullPath);
-// Adds the columns of the verifiable draws to a record of the evening made before them; false when they
-// could not be added.
-bool EnsureRecordColumns(const QString &fullPath);
 
 // Creates the Data folders and, when Data/Data.dll is missing, a new enciphered database with the schema;
 // adds the lookup indexes to an existing database that lacks them. Returns an empty text on success,

@@ -224,19 +224,8 @@ QString EnsureIndexes(const QString &fullPath)
     } catch (const ESQLiteException &e) {
         return QStringLiteral("数据库 %1 无法使用：\r%2").arg(fullPath, e.Message());
     }
-    EnsureOwnTables(fullPath);
-    EnsureRecordColumns(fullPath);
+    EnsureOwnTables(fullPath); // the record's proof columns came with the opening (MakeOwnTables)
     return QString();
-}
-
-bool EnsureRecordColumns(const QString &fullPath)
-{
-    try {
-        AddRecordColumns(KeptConnection(fullPath));
-    } catch (const ESQLiteException &) {
-        return false; // a read-only copy: the draws are recorded without their proof columns' help
-    }
-    return true;
 }
 
 void MakeOwnTables(sqlite3 *db)
