@@ -100,6 +100,39 @@ BEGIN
   DELETE FROM tb_SignIn WHERE NameID = old.id;
 END;
 DELETE FROM tb_SignIn WHERE NameID NOT IN (SELECT id FROM tb_Name);
+-- A participant's work number, group (department, table) and the mark that leaves them out of every draw.
+-- A participant without a row has none of them. It goes with the person.
+CREATE TABLE IF NOT EXISTS tb_NameInfo (
+  NameID INTEGER PRIMARY KEY,
+  WorkID TEXT NOT NULL DEFAULT '',
+  GroupName TEXT NOT NULL DEFAULT '',
+  LeftOut INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS ix_NameInfo_WorkID ON tb_NameInfo(WorkID);
+CREATE INDEX IF NOT EXISTS ix_NameInfo_Group ON tb_NameInfo(GroupName);
+CREATE TRIGGER IF NOT EXISTS tr_Name_ForgetInfo AFTER DELETE ON tb_Name
+BEGIN
+  DELETE FROM tb_NameInfo WHERE NameID = old.id;
+END;
+DELETE FROM tb_NameInfo WHERE NameID NOT IN (SELECT id FROM tb_Name);
+-- Who may win a prize: Mode 0 everyone (as without a row), 1 only the groups listed, 2 everyone but them.
+-- The groups are rows, so they reach a statement as values, never as text spliced in.
+CREATE TABLE IF NOT EXISTS tb_PrizeRule (
+  PrizeID INTEGER PRIMARY KEY,
+  Mode INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS tb_PrizeRuleGroup (
+  PrizeID INTEGER NOT NULL,
+  GroupName TEXT NOT NULL,
+  PRIMARY KEY (PrizeID, GroupName)
+);
+CREATE TRIGGER IF NOT EXISTS tr_Prize_ForgetRule AFTER DELETE ON tb_Prize
+BEGIN
+  DELETE FROM tb_PrizeRule WHERE PrizeID = old.id;
+  DELETE FROM tb_PrizeRuleGroup WHERE PrizeID = old.id;
+END;
+DELETE FROM tb_PrizeRule WHERE PrizeID NOT IN (SELECT id FROM tb_Prize);
+DELETE FROM tb_PrizeRuleGroup WHERE PrizeID NOT IN (SELECT id FROM tb_Prize);
 )sql";
 
 void Exec(sqlite3 *db, const char *sql)
@@ -235,7 +268,8 @@ void MakeOwnTables(sqlite3 *db)
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(db,
                            "select total(lower(name) = 'tb_name'),"
-                           " total(lower(name) in ('tb_absent', 'tb_drawrecord', 'tb_drawpool', 'tb_signin'))"
+                           " total(lower(name) in ('tb_absent', 'tb_drawrecord', 'tb_drawpool', 'tb_signin',"
+                           " 'tb_nameinfo', 'tb_prizerule', 'tb_prizerulegroup'))"
                            " from sqlite_master where type = 'table'",
                            -1, &stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(stmt);
@@ -243,7 +277,7 @@ void MakeOwnTables(sqlite3 *db)
     }
     const bool step = sqlite3_step(stmt) == SQLITE_ROW;
     const bool ours = step && sqlite3_column_int(stmt, 0) > 0;
-    const bool complete = step && sqlite3_column_int(stmt, 1) == 4;
+    const bool complete = step && sqlite3_column_int(stmt, 1) == 7;
     sqlite3_finalize(stmt);
     if (!step)
         RaiseEngineError(db, QStringLiteral("Could not retrieve data"), QString());
