@@ -9,6 +9,10 @@
 // missing file is not made.
 sqlite3 *OpenKeyed(const QString &fullPath, bool readOnly = false);
 
+// What identifies the database file at the path: the file itself and its cipher salt. A connection opened
+// on another identity reads another file, or one it can no longer decipher.
+QByteArray FileIdentity(const QString &fullPath);
+
 // The kept connection for a file, opened again when the file was replaced or changed by someone else.
 sqlite3 *KeptConnection(const QString &fullPath);
 

@@ -9,38 +9,67 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr char DatabaseKey[] = "Rm4$wqe";
 
-// What identifies the file a connection was opened on, as last seen after one of our own operations.
+// The file a connection was opened on, as last seen after one of our own operations.
 struct TFileStamp {
-    dev_t dev = 0;
-    ino_t ino = 0;
+    QByteArray identity; // FileIdentity
     off_t size = -1;
     timespec mtime{};
 
     bool operator==(const TFileStamp &o) const
     {
-        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+        return identity == o.identity && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
                mtime.tv_nsec == o.mtime.tv_nsec;
     }
 };
+
+} // namespace
+
+QByteArray FileIdentity(const QString &fullPath)
+{
+    // The file (device and inode) and its cipher salt, the first 16 bytes: another file renamed over the
+    // path or another database copied onto it changes one of them, while commits (ours or anybody's) change
+    // neither, so they never cost a reopening and its key derivation.
+    const QByteArray name = QFile::encodeName(fullPath);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0)
+        return QByteArray();
+    QByteArray identity = QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) + ':';
+    char salt[16];
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        const ssize_t got = ::pread(fd, salt, sizeof salt, 0);
+        ::close(fd);
+        if (got > 0)
+            identity.append(salt, got);
+    }
+    return identity;
+}
+
+namespace {
 
 TFileStamp StampOf(const QString &fullPath)
 {
     struct stat st {};
     if (::stat(QFile::encodeName(fullPath).constData(), &st) != 0)
         return {};
-    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    return {FileIdentity(fullPath), st.st_size, st.st_mtim};
 }
 
 struct TConnection {
     QString path;
     sqlite3 *db = nullptr;
     quint64 serial = 0; // which opening of the file this is
+    // What this program changed through earlier openings of the file (rows, and a copy put back counts as
+    // one), so that its own writes can be told from others' across a reopening.
+    qint64 ownChanges = 0;
     TFileStamp stamp;
     int batchDepth = 0;
     int chunkRows = 500;
@@ -73,10 +102,21 @@ TConnection *Find(const QString &fullPath)
 TConnection &Acquire(const QString &fullPath)
 {
     TConnection *c = Find(fullPath);
-    if (c && c->batchDepth == 0 && !(StampOf(fullPath) == c->stamp)) {
-        // Replaced, removed or rewritten by someone else: never go on with the old file.
+    const TFileStamp now = c && c->batchDepth == 0 ? StampOf(fullPath) : TFileStamp{};
+    if (c && c->batchDepth == 0 && now.identity != c->stamp.identity) {
+        // Replaced, removed or another database copied onto it: never go on with the old file.
+        if (c->db)
+            c->ownChanges += sqlite3_total_changes(c->db);
         sqlite3_close(c->db);
         c->db = nullptr;
+    } else if (c && c->db && c->batchDepth == 0 && !(now == c->stamp)) {
+        // Written by someone else: the connection reads their commits as they are, and tables of ours
+        // another program dropped are made again, as at an opening (read first: nothing written otherwise).
+        try {
+            MakeOwnTables(c->db);
+        } catch (const ESQLiteException &) {
+        }
+        c->stamp = StampOf(fullPath);
     }
     if (c && c->db)
         return *c;
@@ -550,7 +590,7 @@ TDataStamp DataStamp(const QString &dbFile)
 {
     TConnection &c = Acquire(GetFullPath(dbFile));
     static qint64 unreadable = 0;
-    TDataStamp stamp{c.serial, sqlite3_total_changes(c.db), -1};
+    TDataStamp stamp{c.serial, c.ownChanges + sqlite3_total_changes(c.db), -1};
     sqlite3_stmt *stmt = nullptr;
     // Inside an open transaction the content may still be rolled back: such a stamp matches none.
     if (sqlite3_get_autocommit(c.db) &&
@@ -560,6 +600,22 @@ TDataStamp DataStamp(const QString &dbFile)
     else
         stamp.version = -(++unreadable); // unknown: equal to no stamp before or after
     sqlite3_finalize(stmt);
+    return stamp;
+}
+
+std::optional<TDataStamp> DataStampNoWait(const QString &dbFile)
+{
+    TConnection &c = Acquire(GetFullPath(dbFile));
+    if (!sqlite3_get_autocommit(c.db))
+        return std::nullopt;
+    sqlite3_busy_timeout(c.db, 0);
+    std::optional<TDataStamp> stamp;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(c.db, "pragma data_version", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        stamp = TDataStamp{c.serial, c.ownChanges + sqlite3_total_changes(c.db), sqlite3_column_int64(stmt, 0)};
+    sqlite3_finalize(stmt);
+    sqlite3_busy_timeout(c.db, BusyTimeoutMs());
     return stamp;
 }
 
@@ -820,6 +876,7 @@ QString CopyDatabaseFrom(const QString &srcPath, const QString &dbFile)
         sqlite3_close(src);
         // Let go of the connection: the next operation opens the file again as a new opening, so no copy
         // of the data kept by a caller (the draw's pool) matches any more.
+        c.ownChanges += sqlite3_total_changes(c.db) + 1;
         sqlite3_close(c.db);
         c.db = nullptr;
         return error;

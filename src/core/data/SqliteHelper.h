@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <variant>
 #include <vector>
@@ -127,11 +128,13 @@ int ChangedRows(const QString &dbFile = DataFolder::DatabaseFile);
 // taken inside an open transaction matches no other.
 struct TDataStamp {
     quint64 connection = 0;
-    int changes = -1;
+    qint64 changes = -1; // rows this program changed in the file (its own writes)
     qint64 version = -1;
     bool operator==(const TDataStamp &) const = default;
 };
 TDataStamp DataStamp(const QString &dbFile = DataFolder::DatabaseFile);
+// The same without waiting for a lock another process holds: nothing then, nor inside an open transaction.
+std::optional<TDataStamp> DataStampNoWait(const QString &dbFile = DataFolder::DatabaseFile);
 
 // How long an operation waits for a lock another process holds, for connections opened from now on
 // (5 seconds; tests shorten it).

@@ -27,7 +27,13 @@ void StopRolling(const TDrawSession *session)
 
 } // namespace
 
-TDrawSession::TDrawSession(QObject *parent) : QObject(parent) {}
+TDrawSession::TDrawSession(QObject *parent) : QObject(parent)
+{
+    // A few times a second: a change is caught up with well before the operator turns to the screen, and
+    // the check itself (one pragma on the kept connection) costs microseconds.
+    FCatchUp.setInterval(250);
+    connect(&FCatchUp, &QTimer::timeout, this, &TDrawSession::CatchUpPool);
+}
 
 TDrawSession::~TDrawSession()
 {
@@ -113,32 +119,100 @@ void TDrawSession::BeginDraw()
 
 bool TDrawSession::PoolIsStale() const
 {
-    return !FPoolStamp || FPoolNotAllowRepeat != FNotAllowRepeat || FPoolSignedInOnly != FSignedInOnly ||
-           !(*FPoolStamp == DataStamp());
+    return !FPoolStamp || FPoolSql != PoolSql() || !(*FPoolStamp == DataStamp());
 }
 
 void TDrawSession::LoadCandidatePool(const TLive &live)
 {
+    // A read already on its way is waited for rather than done twice; it counts when nothing changed since.
+    while (FReader.Running()) {
+        if (auto read = FReader.Take(5)) {
+            InstallRead(std::move(*read));
+            break;
+        }
+        if (live)
+            live();
+    }
     if (PoolIsStale())
         ReadPool(live);
     if (FCurStatus == GameStart)
         Commit(); // the pool of this draw is known now
 }
 
+void TDrawSession::SetCatchUp(bool on)
+{
+    if (on)
+        FCatchUp.start();
+    else
+        FCatchUp.stop();
+}
+
+void TDrawSession::CatchUpPool()
+{
+    if (FCurStatus == GameStart)
+        return; // the pool of the draw that rolls stays as its commitment has it
+    if (auto read = FReader.Take())
+        InstallRead(std::move(*read));
+    if (FReader.Running())
+        return;
+    std::optional<TDataStamp> stamp;
+    try {
+        stamp = DataStampNoWait();
+    } catch (const ESQLiteException &) {
+        return; // no database to read now (it is being replaced): the next round looks again
+    }
+    if (!stamp)
+        return; // another process holds the file, or a batch is open: the next round looks again
+    const bool settled = FLastSeen && *FLastSeen == *stamp;
+    FLastSeen = stamp;
+    const QString sql = PoolSql();
+    FCurrentAtLastCheck = FPoolStamp && *FPoolStamp == *stamp && FPoolSql == sql;
+    if (!settled || (FCurrentAtLastCheck && FPoolProven))
+        return; // still changing (an import committing as it goes), or nothing to do
+    FReader.Start(GetFullPath(DataFolder::DatabaseFile), sql, *stamp);
+}
+
+bool TDrawSession::InstallRead(TPoolRead read)
+{
+    if (!read.error.isEmpty() || FCurStatus == GameStart || read.sql != PoolSql())
+        return false;
+    const std::optional<TDataStamp> now = DataStampNoWait();
+    if (!now || !(*now == read.stamp))
+        return false; // changed while it was read: the next round reads again
+    FPool = std::move(read.pool);
+    FPoolHash = std::move(read.hash);
+    FPoolHashDirty = false;
+    FStoredBase.clear();
+    FRemovedSinceBase.clear();
+    FPoolSql = read.sql;
+    FPoolStamp = read.stamp;
+    FPoolProven = true;
+    FCurrentAtLastCheck = true;
+    FSignInsWaiting.clear(); // the reading has them
+    return true;
+}
+
+QString TDrawSession::PoolSql() const
+{
+    // By id: the order the picks index and anyone checking a draw rebuilds (the picks come from the seed,
+    // so a shuffled order would add nothing).
+    QStringList sql{S(" select id, Title "), S(" from tb_Name ")};
+    sql << PoolCondition() << S(" order by id ");
+    return SqlText(sql);
+}
+
 void TDrawSession::ReadPool(const TLive &live)
 {
     FPoolStamp.reset();
-    QStringList sql{S(" select * "), S(" from tb_Name ")};
-    // By id: the order the picks index and anyone checking a draw rebuilds (the picks come from the seed,
-    // so a shuffled order would add nothing).
-    sql << PoolCondition() << S(" order by id ");
-    const auto names = QueryTable(SqlText(sql));
+    FPoolSql = PoolSql();
+    const auto names = QueryTable(FPoolSql);
     FPool = {};
     FStoredBase.clear();
     FRemovedSinceBase.clear();
-    FPoolNotAllowRepeat = FNotAllowRepeat;
-    FPoolSignedInOnly = FSignedInOnly;
     FPoolStamp = DataStamp();
+    FPoolProven = true;
+    FCurrentAtLastCheck = true;
+    FSignInsWaiting.clear(); // the reading has them
     if (names->RowCount() > 0) {
         FPool.names.reserve(names->RowCount());
         FPool.ids.reserve(names->RowCount());
@@ -153,10 +227,18 @@ void TDrawSession::ReadPool(const TLive &live)
     // The fingerprint is taken now, once per reading, not on every Space.
     DrawProof::SortById(FPool); // sorted already, unless a table of another program orders ids otherwise
     FPoolHash = DrawProof::PoolHash(FPool);
+    FPoolHashDirty = false;
+}
+
+void TDrawSession::EnsurePoolHash()
+{
+    if (std::exchange(FPoolHashDirty, false))
+        FPoolHash = DrawProof::PoolHash(FPool);
 }
 
 void TDrawSession::Commit()
 {
+    EnsurePoolHash();
     FSeed = FFixedSeed ? DrawProof::FixedSeed(*FFixedSeed, FSeedsGiven++) : DrawProof::NewSeed();
     FRevealedSeed.clear();
     FTick = 0;
@@ -175,11 +257,14 @@ void TDrawSession::Commit()
 
 void TDrawSession::WriteDrawStart()
 {
-    // Our own entry leaves a current pool current.
+    // Our own entry leaves a current pool current, and one behind only by others' commits (sign-ins told
+    // while the names roll) behind by those only.
     const bool poolWasCurrent = !PoolIsStale();
     FDrawStartId = AppendDrawStart(FDrawStart);
     if (poolWasCurrent)
         FPoolStamp = DataStamp();
+    else if (FPoolStamp && FPoolStamp->changes != -1)
+        FPoolStamp->changes = DataStamp().changes;
 }
 
 QStringList TDrawSession::PoolCondition() const
@@ -204,12 +289,52 @@ QStringList TDrawSession::PoolCondition() const
     return {};
 }
 
-void TDrawSession::NoteSignIn()
+void TDrawSession::NoteSignIn(qint64 nameId)
 {
-    // The sign-in was committed on the server's own connection, which the kept stamp sees too; a pool
-    // read under the signed-in rule is dropped here as well, so it never depends on when the commit is seen.
-    if (FPoolSignedInOnly)
+    if (FCurStatus == GameStart) {
+        FSignInsWaiting.push_back(nameId); // the rolling draw's pool is committed to: the next one has them
+        return;
+    }
+    AddSignedIn({nameId});
+}
+
+bool TDrawSession::OnlyOthersWroteSince(std::optional<TDataStamp> now) const
+{
+    if (!now)
+        now = DataStampNoWait();
+    // This program's own writes move `changes`; other connections' commits move `version` and reopen the
+    // kept connection, never `changes`.
+    return now && FPoolStamp && FCurrentAtLastCheck && FPoolStamp->changes == now->changes && FPoolSql == PoolSql();
+}
+
+void TDrawSession::AddSignedIn(const std::vector<qint64> &ids)
+{
+    if (ids.empty() || !FPoolStamp)
+        return; // no pool kept: the next reading has them
+    // Only commits of other connections since the pool was last found current: those are taken to be the
+    // sign-ins told, and a read confirms it once things are quiet. Otherwise the pool is behind anyway and
+    // is read again as a whole.
+    const std::optional<TDataStamp> now = DataStampNoWait();
+    if (!now || !OnlyOthersWroteSince(*now)) {
         FPoolStamp.reset();
+        return;
+    }
+    const auto joining = QueryTable(S("select id, Title from (") + FPoolSql + S(") where id in (") + IdList(ids) + ')');
+    for (; !joining->Eof(); joining->Next()) {
+        const qint64 id = joining->FieldAsInteger(0);
+        const auto at = std::lower_bound(FPool.ids.begin(), FPool.ids.end(), id);
+        if (at != FPool.ids.end() && *at == id)
+            continue; // in it already (told twice, or read with it)
+        const auto index = at - FPool.ids.begin();
+        FPool.ids.insert(at, id);
+        FPool.names.insert(index, joining->FieldAsString(1));
+        FPoolHashDirty = true; // taken once, when a draw commits to the pool
+    }
+    // The record can no longer rebuild the pool as an earlier one minus winners: the next stop stores it.
+    FStoredBase.clear();
+    FRemovedSinceBase.clear();
+    FPoolStamp = now;
+    FPoolProven = false;
 }
 
 bool TDrawSession::Tick(const TLive &live)
@@ -240,12 +365,16 @@ bool TDrawSession::RecordStop(QString *why)
     if (ids.empty())
         return true;
     const bool poolWasCurrent = !PoolIsStale();
+    // Behind only by people who signed in while the names rolled: they join after the stop.
+    const bool behindBySignIns = !poolWasCurrent && !FSignInsWaiting.empty() && OnlyOthersWroteSince();
     if (!RecordWinners(ids, names, why))
         return false;
     // Recorded: the seed may be seen now, and no later tick may draw from it again.
     FRevealedSeed = FSeed;
     FCommitted = false;
-    KeepPoolAfterStop(poolWasCurrent, ids); // the batch has ended: the stamp is the committed state
+    KeepPoolAfterStop(poolWasCurrent || behindBySignIns, ids); // the batch has ended: the stamp is the committed state
+    if (behindBySignIns)
+        AddSignedIn(std::exchange(FSignInsWaiting, {}));
     return true;
 }
 
@@ -343,8 +472,10 @@ void TDrawSession::KeepPoolAfterStop(bool poolWasCurrent, const std::vector<qint
         FPool.ids.resize(size_t(kept));
         FPool.names.resize(kept);
         FPoolHash = DrawProof::PoolHash(FPool); // still by id: the winners left without moving the rest
+        FPoolHashDirty = false;
     }
     FPoolStamp = DataStamp();
+    FCurrentAtLastCheck = true;
 }
 
 bool TDrawSession::RecordWinner(qint64 nameId)

@@ -7,10 +7,12 @@
 #include "core/data/SqliteHelper.h"
 #include "core/draw/DrawLogic.h"
 #include "core/draw/DrawProof.h"
+#include "core/draw/PoolReader.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -58,6 +60,12 @@ public:
     void Commit();
     // Whether the next LoadCandidatePool reads the database (false: it keeps the pool it has).
     bool PoolIsStale() const;
+    // With it on, a pool the database no longer matches is read again on a thread of its own as soon as
+    // the database has settled (checked a few times a second while no names roll), so Space finds it
+    // current. Off (tests driving the session step by step), the pool is read when a draw needs it.
+    void SetCatchUp(bool on);
+    // One round of the catching up: takes a read that has ended, starts one when the pool is behind.
+    void CatchUpPool();
     // One tick: a fresh set of distinct people from the pool, the next tick's picks from the seed. False, with no
     // names, when there is nothing to draw (the pool is empty or the prize is full): the rolling stops.
     bool Tick(const TLive &live = {});
@@ -79,9 +87,9 @@ public:
     // Only the participants who signed in from a phone are drawn.
     void SetSignedInOnly(bool on) { FSignedInOnly = on; }
     bool SignedInOnly() const { return FSignedInOnly; }
-    // Someone signed in (told by the phone server's thread): with only the signed-in drawn, the kept pool
-    // is read again at the next draw.
-    void NoteSignIn();
+    // Someone signed in (told by the phone server's thread, after its commit): the kept pool takes them in
+    // when they can be drawn, without reading every participant again; while names roll, after the stop.
+    void NoteSignIn(qint64 nameId);
     bool NotAllowRepeat() const { return FNotAllowRepeat; }
     // Fixes the seeds of the draws from now on (tests): the k-th draw's seed is FixedSeed(seed, k).
     void SetRandomSeed(uint64_t seed)
@@ -114,6 +122,18 @@ private:
     void ReadPool(const TLive &live);
     // The pool's where clause (no lines when everybody is in it): who can be drawn, decided here only.
     QStringList PoolCondition() const;
+    // The statement that reads the pool: id and Title of everyone the condition lets in, by id.
+    QString PoolSql() const;
+    // A read made away from this thread becomes the kept pool when the database is still as it was when
+    // the read was asked for and the pool is still read the same way.
+    bool InstallRead(TPoolRead read);
+    // People who signed in join the kept pool when the condition lets them in (the database saw no other
+    // change since the pool was last found current, as far as this connection can tell).
+    void AddSignedIn(const std::vector<qint64> &ids);
+    // Whether the database changed since the pool was last found current only by other connections'
+    // commits (as far as this connection can tell), the pool read the same way.
+    bool OnlyOthersWroteSince(std::optional<TDataStamp> now = std::nullopt) const;
+    void EnsurePoolHash();
     // The stop's winners in one batch, all or none.
     bool RecordWinners(const std::vector<qint64> &ids, const QStringList &names, QString *why);
     // After a recorded stop: the winners leave a pool that was current (while a participant wins once),
@@ -143,8 +163,16 @@ private:
     std::vector<qint64> FNameIds_Preview; // the ids of the names shown
     // The database as the pool last matched it, and the rule it was read under; no stamp: not read.
     std::optional<TDataStamp> FPoolStamp;
-    bool FPoolNotAllowRepeat = true;
-    bool FPoolSignedInOnly = false;
+    QString FPoolSql; // the statement the kept pool was read with
+    // Read and found current (false: sign-ins were added to it, a read confirms it once things are quiet).
+    bool FPoolProven = false;
+    bool FPoolHashDirty = false;
+    // Catching up away from this thread: the reader, the check's timer and the database as last checked.
+    TPoolReader FReader;
+    QTimer FCatchUp;
+    std::optional<TDataStamp> FLastSeen;
+    bool FCurrentAtLastCheck = false;
+    std::vector<qint64> FSignInsWaiting; // signed in while names rolled
     bool FRolling = false;
     bool FRecordFailureTold = false; // the operator knows the record's lines are not being written
     // The draw's proof: its seed (secret until the stop), commitment, entry in the record and ticks.

@@ -69,6 +69,7 @@ void TFrmMain::FormCreate()
     setPalette(pal);
     setAutoFillBackground(true);
     FSession = new TDrawSession(this);
+    FSession->SetCatchUp(true); // a changed pool is read while the screen waits, not on Space
     // The menu follows the state: the results can be shown once every prize is drawn.
     connect(FSession, &TDrawSession::statusChanged, this, [this](TStatus status) {
         if (status == GameOver || status == GamePause)

@@ -216,7 +216,7 @@ private:
     // Starts, moves or stops the server as the settings say; the draw's sign-in rule with it.
     void ApplyPhoneSettings();
     void PhoneServerFailed(const QString &why);
-    void PhoneSignedIn(int signedInCount, int participants);
+    void PhoneSignedIn(qint64 nameId, int signedInCount, int participants);
     void HideSignInCode();
     TPhoneServer *FPhoneServer = nullptr;
     QString FPhoneListen;      // "address:port" the server was started for

@@ -35,8 +35,8 @@ void TFrmMain::ApplyPhoneSettings()
         FPhoneServer = new TPhoneServer(this);
         connect(FPhoneServer, &TPhoneServer::failed, this, [this](const QString &why) { PhoneServerFailed(why); });
         connect(FPhoneServer, &TPhoneServer::signedIn, this,
-                [this](qint64, const QString &, bool, int signedInCount, int participants) {
-                    PhoneSignedIn(signedInCount, participants);
+                [this](qint64 nameId, const QString &, bool, int signedInCount, int participants) {
+                    PhoneSignedIn(nameId, signedInCount, participants);
                 });
         connect(FPhoneServer, &TPhoneServer::started, this, [this] {
             FPhoneFailureTold.clear();
@@ -66,9 +66,9 @@ void TFrmMain::PhoneServerFailed(const QString &why)
     ShowError(why);
 }
 
-void TFrmMain::PhoneSignedIn(int signedInCount, int participants)
+void TFrmMain::PhoneSignedIn(qint64 nameId, int signedInCount, int participants)
 {
-    FSession->NoteSignIn();
+    FSession->NoteSignIn(nameId);
     if (pnlSignInCode)
         pnlSignInCode->SetCounts(signedInCount, participants);
 }

@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <functional>
@@ -277,16 +278,21 @@ TEST_F(KeptPool, AStopKeepsThePoolWithoutItsWinners)
     EXPECT_EQ(FSession.NameListAll().size(), 5);
 }
 
-// Whatever writes to the database, through the program or from outside, makes the pool stale, and the
-// next draw reads it again.
+namespace {
+
+struct Change {
+    const char *what;
+    std::function<void()> change;
+};
+
+} // namespace
+
+// Whatever writes to the database, through the program or from outside, makes the pool stale; the next
+// draw reads it again, or, with the catching up on, it is read away from the draw's thread before Space.
 TEST_F(KeptPool, AnyOtherWriteMakesThePoolStale)
 {
     const QString copy = Dir() + "copy.dll";
-    struct Case {
-        const char *what;
-        std::function<void()> change;
-    };
-    const Case cases[] = {
+    const Change cases[] = {
         {"a participant added", [] { ASSERT_TRUE(InsertName(QString::fromUtf8("新人"))); }},
         {"every participant cleared", [] { ASSERT_TRUE(DeleteAllNames()); }},
         {"a participant renamed",
@@ -310,25 +316,64 @@ TEST_F(KeptPool, AnyOtherWriteMakesThePoolStale)
              ASSERT_TRUE(QFile::copy(copy, DbPath()));
          }},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        Exec("delete from tb_Name");
-        Exec("delete from tb_Prize");
-        ASSERT_TRUE(InsertPrize("一等奖", 4, 1, "", "", 1));
-        for (const char *name : {"甲", "乙", "丙", "丁", "戊"})
-            ASSERT_TRUE(InsertName(QString::fromUtf8(name)));
-        CloseDatabases();
-        QFile::remove(copy);
-        ASSERT_TRUE(QFile::copy(DbPath(), copy)); // the list before any winner
-        FSession.SetStatus(TDrawSession::ExeRun);
-        RollAndStop();
-        ASSERT_FALSE(FSession.PoolIsStale());
-        c.change();
-        EXPECT_TRUE(FSession.PoolIsStale());
-        FSession.LoadCandidatePool();
-        EXPECT_EQ(Sorted(FSession.NameListAll()), PoolInDatabase());
-        EXPECT_FALSE(FSession.PoolIsStale());
+    for (const bool catchUp : {false, true}) {
+        for (const Change &c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(c.what, catchUp ? "caught up" : "read on Space").toStdString());
+            Exec("delete from tb_Name");
+            Exec("delete from tb_Prize");
+            ASSERT_TRUE(InsertPrize("一等奖", 4, 1, "", "", 1));
+            for (const char *name : {"甲", "乙", "丙", "丁", "戊"})
+                ASSERT_TRUE(InsertName(QString::fromUtf8(name)));
+            CloseDatabases();
+            QFile::remove(copy);
+            ASSERT_TRUE(QFile::copy(DbPath(), copy)); // the list before any winner
+            FSession.SetStatus(TDrawSession::ExeRun);
+            RollAndStop();
+            ASSERT_FALSE(FSession.PoolIsStale());
+            c.change();
+            EXPECT_TRUE(FSession.PoolIsStale());
+            if (catchUp) {
+                // Rounds of the catching up until the pool is current again (bounded: a few seconds).
+                for (int round = 0; round < 500 && FSession.PoolIsStale(); ++round) {
+                    FSession.CatchUpPool();
+                    QThread::msleep(10);
+                }
+                EXPECT_FALSE(FSession.PoolIsStale()); // Space will not read
+            }
+            FSession.LoadCandidatePool();
+            EXPECT_EQ(Sorted(FSession.NameListAll()), PoolInDatabase());
+            EXPECT_FALSE(FSession.PoolIsStale());
+        }
     }
+}
+
+// A read made away from the draw's thread counts only when nothing changed while it ran, and never
+// replaces the pool of a draw whose names roll.
+TEST_F(KeptPool, ACaughtUpReadCountsOnlyForTheDatabaseItWasAskedFor)
+{
+    RollAndStop();
+    ASSERT_TRUE(InsertName(QString::fromUtf8("新人")));
+    FSession.CatchUpPool();                               // sees the change
+    FSession.CatchUpPool();                               // settled: the read starts
+    ASSERT_TRUE(InsertName(QString::fromUtf8("又一个"))); // while it runs, or just after
+    for (int round = 0; round < 50; ++round) {
+        FSession.CatchUpPool(); // takes the read, refuses it, and asks again once settled
+        QThread::msleep(10);
+    }
+    EXPECT_FALSE(FSession.PoolIsStale());
+    EXPECT_TRUE(FSession.NameListAll().contains(QString::fromUtf8("又一个")));
+
+    // While names roll the pool stays the one the draw committed to.
+    Roll();
+    const QStringList rolling = FSession.NameListAll();
+    ASSERT_TRUE(InsertName(QString::fromUtf8("迟到")));
+    for (int round = 0; round < 30; ++round) {
+        FSession.CatchUpPool();
+        QThread::msleep(10);
+    }
+    EXPECT_EQ(FSession.NameListAll(), rolling);
+    FSession.SetStatus(TDrawSession::GamePause);
+    EXPECT_TRUE(FSession.RecordStop());
 }
 
 // Draw after draw from the kept pool: no winner of an earlier stop is offered again, and every one left

@@ -128,8 +128,9 @@ TEST_F(SignIn, ASignInGoesWithItsParticipant)
     EXPECT_EQ(Column("select count(*) from tb_SignIn"), QStringList{"0"});
 }
 
-// With only the signed-in drawn, the pool is exactly they (without a prize), and a sign-in from the
-// server's connection while a pool is kept makes it read again: the newcomer is in the next draw.
+// With only the signed-in drawn, the pool is exactly they (without a prize). A sign-in from the server's
+// connection joins the kept pool without reading it again; one told while names roll joins after the
+// stop, the rolling draw keeping its pool; any other write besides makes the pool read as a whole.
 TEST_F(SignIn, TheDrawTakesOnlyTheSignedIn)
 {
     ASSERT_TRUE(InsertPrize("一等奖", 10, 10, "", "", 1));
@@ -143,19 +144,46 @@ TEST_F(SignIn, TheDrawTakesOnlyTheSignedIn)
     EXPECT_EQ(session.NameListAll(), QStringList{"李四"});
     EXPECT_FALSE(session.PoolIsStale());
 
-    ASSERT_TRUE(FStore->SignIn("王五", "", "", false).ok());
-    session.NoteSignIn();
-    EXPECT_TRUE(session.PoolIsStale());
+    const TSignInAnswer wang = FStore->SignIn("王五", "", "", false);
+    ASSERT_TRUE(wang.ok());
+    session.NoteSignIn(wang.nameId);
+    EXPECT_FALSE(session.PoolIsStale());                                           // taken in, nothing read
+    EXPECT_EQ(session.NameListAll(), (QStringList{"李四", "王五（销售部）2001"})); // by id
+    session.NoteSignIn(wang.nameId);                                               // told twice: once in it
+    EXPECT_EQ(session.NameListAll().size(), 2);
+
+    session.BeginDraw();
     session.LoadCandidatePool();
+    ASSERT_TRUE(session.Tick());
+    const QStringList winners = session.NameListPreview();
+    const TSignInAnswer zhang = FStore->SignIn("张三", "1001", "", false);
+    ASSERT_TRUE(zhang.ok());
+    session.NoteSignIn(zhang.nameId);
+    EXPECT_EQ(session.NameListAll().size(), 2); // the rolling draw's pool as committed
+    session.SetStatus(TDrawSession::GamePause);
+    ASSERT_TRUE(session.RecordStop());
+    EXPECT_FALSE(session.PoolIsStale());
+    QStringList expected{"张三 1001", "李四", "王五（销售部）2001"};
+    for (const QString &w : winners)
+        expected.removeOne(w);
     QStringList pool = session.NameListAll();
     pool.sort();
-    EXPECT_EQ(pool, (QStringList{"李四", "王五（销售部）2001"}));
+    expected.sort();
+    EXPECT_EQ(pool, expected);
+
+    Exec("update tb_Name set PrizeID = null where Title = 'Tom'"); // a write of this program's own
+    const TSignInAnswer again = FStore->SignIn("张三", "1002", "", false);
+    ASSERT_TRUE(again.ok());
+    session.NoteSignIn(again.nameId);
+    EXPECT_TRUE(session.PoolIsStale());
+    session.LoadCandidatePool();
+    EXPECT_EQ(session.NameListAll().size(), expected.size() + 2); // Tom and 张三 1002 besides
 
     // Turned off, the pool is everyone without a prize again.
     session.SetSignedInOnly(false);
     EXPECT_TRUE(session.PoolIsStale());
     session.LoadCandidatePool();
-    EXPECT_EQ(session.NameListAll().size(), 4);
+    EXPECT_EQ(session.NameListAll().size(), 5 - winners.size());
 }
 
 TEST(SignInText, CleaningAndTokens)
