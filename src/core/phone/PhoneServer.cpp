@@ -1,10 +1,13 @@
 #include "core/phone/PhoneServer.h"
 
 #include "core/data/SqliteHelper.h"
+#include "core/phone/PhoneLive.h"
+#include "core/phone/PhoneRemote.h"
 #include "core/phone/SignIn.h"
 
 #include <QFile>
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkInterface>
@@ -154,9 +157,14 @@ public:
         return QString();
     }
 
+    // The results page and the remote control, answered before our other paths.
+    void SetLive(TPhoneLive *live) { FLive = live; }
+
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
     {
+        if (FLive && FLive->Handle(request, socket, [&] { return makeResponder(request, socket); }))
+            return true;
         const QString path = request.url().path(QUrl::FullyEncoded);
         const auto method = request.method();
         if (path == QLatin1String("/") && method == QHttpServerRequest::Method::Get && !FPage.isEmpty()) {
@@ -259,15 +267,16 @@ private:
     TOnSignIn FOnSignIn;
     QByteArray FPage;
     std::optional<TSignInStore> FStore;
+    TPhoneLive *FLive = nullptr;
 };
 
 // The server's thread: the HTTP side and its database connection are made, used and ended in it.
 class TPhoneThread : public QThread {
 public:
     TPhoneThread(TPhoneServer *owner, QString address, quint16 port, QString dbPath,
-                 std::shared_ptr<std::atomic<bool>> openJoin)
+                 std::shared_ptr<std::atomic<bool>> openJoin, std::shared_ptr<TPhoneShared> shared, QString code)
         : FOwner(owner), FAddress(std::move(address)), FPort(port), FDbPath(std::move(dbPath)),
-          FOpenJoin(std::move(openJoin))
+          FOpenJoin(std::move(openJoin)), FShared(std::move(shared)), FCode(std::move(code))
     {
     }
 
@@ -296,8 +305,28 @@ protected:
                     Q_EMIT owner->failed(why);
             },
             Qt::QueuedConnection);
-        if (why.isEmpty())
-            exec();
+        if (!why.isEmpty())
+            return;
+        TPhoneLive live(FDbPath, FShared, FCode, [owner](quint64 request) {
+            QMetaObject::invokeMethod(
+                owner, [owner, request] { Q_EMIT owner->remoteSpace(request); }, Qt::QueuedConnection);
+        });
+        StartLive(live, bound);
+        http.SetLive(&live);
+        exec();
+        http.SetLive(nullptr);
+    }
+
+private:
+    // The results page's socket listens beside the pages, on the next port of the same address (any port
+    // when that one is taken or the pages' port was the system's choice); without it the page polls.
+    void StartLive(TPhoneLive &live, quint16 bound)
+    {
+        QHostAddress address(QHostAddress::Any);
+        if (!FAddress.isEmpty())
+            address.setAddress(FAddress);
+        if (FPort == 0 || bound == 65535 || !live.ListenSockets(address, bound + 1))
+            live.ListenSockets(address, 0);
     }
 
 private:
@@ -306,9 +335,13 @@ private:
     quint16 FPort;
     QString FDbPath;
     std::shared_ptr<std::atomic<bool>> FOpenJoin;
+    std::shared_ptr<TPhoneShared> FShared;
+    QString FCode;
 };
 
-TPhoneServer::TPhoneServer(QObject *parent) : QObject(parent), FOpenJoin(std::make_shared<std::atomic<bool>>(false))
+TPhoneServer::TPhoneServer(QObject *parent)
+    : QObject(parent), FOpenJoin(std::make_shared<std::atomic<bool>>(false)), FShared(std::make_shared<TPhoneShared>()),
+      FRemoteCode(ProgramRemoteCode())
 {
     connect(this, &TPhoneServer::started, this, [this](quint16 port) { FPort = port; });
 }
@@ -322,7 +355,7 @@ void TPhoneServer::Start(const QString &address, quint16 port, const QString &db
 {
     Stop();
     FAddress = address;
-    FThread = std::make_unique<TPhoneThread>(this, address, port, dbPath, FOpenJoin);
+    FThread = std::make_unique<TPhoneThread>(this, address, port, dbPath, FOpenJoin, FShared, FRemoteCode);
     FThread->setObjectName(QStringLiteral("PhoneServer"));
     FThread->start();
 }
@@ -352,4 +385,43 @@ QString TPhoneServer::PageUrl() const
     const QString text = host.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("[%1]").arg(host.toString())
                                                                           : host.toString();
     return QStringLiteral("http://%1:%2/").arg(text).arg(FPort);
+}
+
+void TPhoneServer::PublishState(const QString &state)
+{
+    QMutexLocker lock(&FShared->mutex);
+    FShared->state = state;
+    if (QObject *live = FShared->live)
+        QMetaObject::invokeMethod(
+            live, [live] { static_cast<TPhoneLive *>(live)->Refresh(); }, Qt::QueuedConnection);
+}
+
+void TPhoneServer::AnswerRemote(quint64 request, const QString &state, const QStringList &recorded)
+{
+    const QJsonObject body{{QStringLiteral("ok"), true},
+                           {QStringLiteral("state"), state},
+                           {QStringLiteral("recorded"), QJsonArray::fromStringList(recorded)}};
+    PostToLive(request, 200, QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+void TPhoneServer::RefuseRemote(quint64 request, const QString &why)
+{
+    const QJsonObject body{{QStringLiteral("ok"), false}, {QStringLiteral("message"), why}};
+    PostToLive(request, 503, QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+void TPhoneServer::PostToLive(quint64 request, int status, const QByteArray &body)
+{
+    // Under the mutex: the live side cannot end between the look and the post.
+    QMutexLocker lock(&FShared->mutex);
+    if (QObject *live = FShared->live)
+        QMetaObject::invokeMethod(
+            live, [live, request, status, body] { static_cast<TPhoneLive *>(live)->Answer(request, status, body); },
+            Qt::QueuedConnection);
+}
+
+quint16 TPhoneServer::SocketPort() const
+{
+    QMutexLocker lock(&FShared->mutex);
+    return FShared->socketPort;
 }

@@ -8,11 +8,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
 
 class TPhoneThread;
+struct TPhoneShared;
 
 // Limits on what one request may bring.
 inline constexpr qint64 MaxPhoneBodyBytes = 16 * 1024;
@@ -42,16 +44,31 @@ public:
     // The address a phone opens: the one listened on, or the machine's first address on a network.
     QString PageUrl() const;
 
+    // The results page and the remote control. The draw screen publishes its status line after every
+    // change (the server reads the winners itself), answers each `remoteSpace` with what the Space did,
+    // and alone shows the remote's code.
+    void PublishState(const QString &state);
+    void AnswerRemote(quint64 request, const QString &state, const QStringList &recorded);
+    void RefuseRemote(quint64 request, const QString &why);
+    QString RemoteCode() const { return FRemoteCode; }
+    // Where the results page's socket listens (0: nowhere, the page polls).
+    quint16 SocketPort() const;
+
 Q_SIGNALS:
     void started(quint16 port);
     // Why it does not listen, for the operator (Chinese).
     void failed(const QString &why);
     // A person signed in (not again): who, and the counts after it.
     void signedIn(qint64 nameId, const QString &name, bool joined, int signedInCount, int participants);
+    // A phone of the remote control pressed Space; answer with AnswerRemote or RefuseRemote.
+    void remoteSpace(quint64 request);
 
 private:
     std::unique_ptr<TPhoneThread> FThread;
     std::shared_ptr<std::atomic<bool>> FOpenJoin;
     quint16 FPort = 0;
     QString FAddress;
+    std::shared_ptr<TPhoneShared> FShared;
+    QString FRemoteCode;
+    void PostToLive(quint64 request, int status, const QByteArray &body);
 };

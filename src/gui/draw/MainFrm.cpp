@@ -197,6 +197,8 @@ void TFrmMain::CreateMenu()
     NRestoreBackup = item("NRestoreBackup", QStringLiteral("恢复备份…"), [this] { Q_EMIT backupWindowRequested(); });
     NSignInCode =
         item("NSignInCode", QStringLiteral("显示签到二维码"), [this] { RunGuarded([this] { NSignInCodeClick(); }); });
+    NRemoteCode =
+        item("NRemoteCode", QStringLiteral("手机遥控口令"), [this] { RunGuarded([this] { NRemoteCodeClick(); }); });
     N12 = separator("N12");
     mniHome = item("mniHome", QStringLiteral("官方网站"), [] { OpenWithShell(HomePageUrl); });
     mniTaobao = item("mniTaobao", QStringLiteral("官方淘宝店"), [] { OpenWithShell(ShopPageUrl); });

@@ -82,6 +82,8 @@ public:
     // Phones in the hall: the server (none while it is off) and the sign-in code's screen.
     TPhoneServer *PhoneServer() const { return FPhoneServer; }
     void NSignInCodeClick();
+    // The remote control's code of this start of the program, with the pages' addresses.
+    void NRemoteCodeClick();
 
 Q_SIGNALS:
     // The menu's commands that other windows answer; the program entry connects them.
@@ -117,7 +119,7 @@ private:
     QAction *NPrize, *NName, *NOpenPrizeTask, *N11, *NShowLuckyName, *NReturnBack, *NExportLucky, *NPrizeAgain, *N7,
         *NFullWindow, *NSetting, *N12, *mniHome, *mniTaobao, *mniCreateShortcut, *mniN3, *NCloseAll;
     QAction *N13, *NVoidWinners, *NDrawRecord, *NRestoreBackup; // the evening's safety net
-    QAction *NSignInCode;                                       // phones in the hall
+    QAction *NSignInCode, *NRemoteCode;                         // phones in the hall
     TSignInCodeView *pnlSignInCode = nullptr;
     QTimer *tmrPreview;
     QTimer *tmrLucky;
@@ -218,6 +220,11 @@ private:
     void PhoneServerFailed(const QString &why);
     void PhoneSignedIn(qint64 nameId, int signedInCount, int participants);
     void HideSignInCode();
+    // A Space from the remote: what the key does, when the key would reach the draw screen.
+    void RemoteSpace(quint64 request);
+    // The status line for the results page; the server reads the winners itself.
+    void PublishPhoneState();
+    QStringList FLastRecorded; // the names the last stop recorded, until the next start
     TPhoneServer *FPhoneServer = nullptr;
     QString FPhoneListen;      // "address:port" the server was started for
     QString FPhoneFailureTold; // the failure last told, so it is told once

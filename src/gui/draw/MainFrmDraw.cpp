@@ -41,6 +41,7 @@ void TFrmMain::SpacePressed()
 void TFrmMain::StartTransition()
 {
     StopWinnersPages();
+    FLastRecorded.clear();
     lblCurrentPrize->setText(RunningStatusText(lblCurrentPrize->text()));
     FSession->BeginDraw();
     // No name of an earlier draw stays on screen under this draw's status line, even for a stop that
@@ -64,6 +65,7 @@ void TFrmMain::StopTransition()
     if (!why.isEmpty())
         ShowError(why); // refused, or kept without its line in the record (said once)
     if (recorded) {
+        FLastRecorded = winners;
         ShowProof(); // the seed beside the commitment: the draw can be checked now
         if (FNamesShown < winners.size())
             StartWinnersPages(winners);

@@ -10,6 +10,16 @@
 #include "core/settings/SettingKeys.h"
 #include "gui/draw/SignInCodeView.h"
 #include "gui/widgets/BaseHelper.h"
+#include "gui/widgets/DrawWidgets.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace {
+
+const QString RemoteBlockedText = QStringLiteral("抽奖电脑上有对话框或菜单打开着，请先在电脑上关闭它");
+
+} // namespace
 
 void TFrmMain::ApplyPhoneSettings()
 {
@@ -38,7 +48,13 @@ void TFrmMain::ApplyPhoneSettings()
                 [this](qint64 nameId, const QString &, bool, int signedInCount, int participants) {
                     PhoneSignedIn(nameId, signedInCount, participants);
                 });
+        connect(FPhoneServer, &TPhoneServer::remoteSpace, this, [this](quint64 request) { RemoteSpace(request); });
+        // Queued: the status line is set after the state changes, by the same handler.
+        connect(
+            FSession, &TDrawSession::statusChanged, FPhoneServer, [this] { PublishPhoneState(); },
+            Qt::QueuedConnection);
         connect(FPhoneServer, &TPhoneServer::started, this, [this] {
+            PublishPhoneState();
             FPhoneFailureTold.clear();
             if (pnlSignInCode)
                 pnlSignInCode->SetAddress(FPhoneServer->PageUrl());
@@ -99,4 +115,61 @@ void TFrmMain::HideSignInCode()
 {
     if (pnlSignInCode)
         pnlSignInCode->hide();
+}
+
+void TFrmMain::NRemoteCodeClick()
+{
+    if (!FPhoneServer || !FPhoneServer->Running()) {
+        ShowMessage(QStringLiteral("手机互动没有开启，请先在“系统设置”的“手机互动”中开启。"));
+        return;
+    }
+    const QString base = FPhoneServer->PageUrl();
+    ShowMessage(
+        QStringLiteral("手机遥控口令：%1\n\n遥控页面：%2remote\n中奖名单页面：%2results\n\n口令每次启动程序时更换。")
+            .arg(FPhoneServer->RemoteCode(), base));
+}
+
+void TFrmMain::PublishPhoneState()
+{
+    if (FPhoneServer)
+        FPhoneServer->PublishState(lblCurrentPrize->text());
+}
+
+void TFrmMain::RemoteSpace(quint64 request)
+{
+    // The key reaches the draw screen only when no box or menu is open over it; the remote is no stronger.
+    const auto blocked = [] { return QApplication::activeModalWidget() || QApplication::activePopupWidget(); };
+    if (blocked()) {
+        FPhoneServer->RefuseRemote(request, RemoteBlockedText);
+        return;
+    }
+    // Run in turn with the key's own handlers, like the key.
+    RunSerialized([this, request, blocked] {
+        if (!FPhoneServer)
+            return;
+        if (blocked()) {
+            FPhoneServer->RefuseRemote(request, RemoteBlockedText);
+            return;
+        }
+        const bool stopping = CurStatus() == GameStart;
+        auto answered = std::make_shared<bool>(false);
+        const auto answer = [this, request, stopping, answered] {
+            if (*answered || !FPhoneServer)
+                return;
+            *answered = true;
+            PublishPhoneState();
+            FPhoneServer->AnswerRemote(request, lblCurrentPrize->text(), stopping ? FLastRecorded : QStringList());
+        };
+        // A box the Space opens (every prize drawn, say) waits for the operator; the phone hears what the
+        // Space did so far instead of waiting with it.
+        QTimer watch;
+        watch.setInterval(50);
+        connect(&watch, &QTimer::timeout, this, [answer] {
+            if (QApplication::activeModalWidget())
+                answer();
+        });
+        watch.start();
+        SpacePressed();
+        answer();
+    });
 }
