@@ -224,6 +224,8 @@ private:
     void RemoteSpace(quint64 request);
     // The status line for the results page; the server reads the winners itself.
     void PublishPhoneState();
+    // What the phones show as the state of the draw: the status line, or that every prize is drawn.
+    QString PhoneStateText() const;
     QStringList FLastRecorded; // the names the last stop recorded, until the next start
     TPhoneServer *FPhoneServer = nullptr;
     QString FPhoneListen;      // "address:port" the server was started for

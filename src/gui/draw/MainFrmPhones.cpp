@@ -132,7 +132,14 @@ void TFrmMain::NRemoteCodeClick()
 void TFrmMain::PublishPhoneState()
 {
     if (FPhoneServer)
-        FPhoneServer->PublishState(lblCurrentPrize->text());
+        FPhoneServer->PublishState(PhoneStateText());
+}
+
+QString TFrmMain::PhoneStateText() const
+{
+    // Every prize drawn: the screen may still show the last draw's line under its box; the phones say it.
+    const bool over = CurStatus() == GameOver || CurStatus() == ShowLucky;
+    return over ? QStringLiteral("抽奖已全部结束") : lblCurrentPrize->text();
 }
 
 void TFrmMain::RemoteSpace(quint64 request)
@@ -158,7 +165,7 @@ void TFrmMain::RemoteSpace(quint64 request)
                 return;
             *answered = true;
             PublishPhoneState();
-            FPhoneServer->AnswerRemote(request, lblCurrentPrize->text(), stopping ? FLastRecorded : QStringList());
+            FPhoneServer->AnswerRemote(request, PhoneStateText(), stopping ? FLastRecorded : QStringList());
         };
         // A box the Space opens (every prize drawn, say) waits for the operator; the phone hears what the
         // Space did so far instead of waiting with it.
