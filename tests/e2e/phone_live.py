@@ -7,6 +7,7 @@ Prints one JSON line: the names the remote showed and the names the results page
 import json
 import sys
 import tempfile
+import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -57,8 +58,12 @@ with tempfile.TemporaryDirectory() as one, tempfile.TemporaryDirectory() as two:
         wait.until(lambda d: space.is_displayed())
         space.click()  # the names roll
         wait.until(lambda d: status.text.startswith("正在"))
+        time.sleep(1)  # as a hand would: a stop before the first names are on screen records nobody
         space.click()  # and stop
-        wait.until(lambda d: "中奖：" in status.text)
+        try:
+            wait.until(lambda d: "中奖：" in status.text)
+        except Exception:
+            raise SystemExit("the remote never showed the names recorded; it shows: " + status.text)
         shown = status.text.split("中奖：", 1)[1].split("、")
         organiser.save_screenshot(shots + "/phone-remote.png")
 
