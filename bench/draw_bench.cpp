@@ -193,10 +193,21 @@ int main(int argc, char *argv[])
     const double rollingPaint = Ms([&] { frm.repaint(); }, 50);
     std::vector<double> stopRuns{Ms(space)};
 
-    // Then starts by turns: one that reads the pool (a write made it stale), one that keeps it (only the
-    // stop's own winners left it since it was read); each draw stopped after one tick, its stop timed.
-    std::vector<double> keptRuns;
+    // Then starts by turns: one that keeps the pool (only the stop's own winners left it since it was read),
+    // one right after an import of 1,000 names (read on Space, as when the operator is quicker than the
+    // catching up), and one after an import with the screen left to catch up as it waits for the operator;
+    // each draw stopped after one tick, its stop timed.
+    int imported = 0;
+    const auto import1000 = [&imported] {
+        TSQLiteBatch batch;
+        for (int i = 0; i < 1000; ++i, ++imported) {
+            InsertName(QStringLiteral("新员工%1").arg(imported, 6, 10, QChar('0')));
+            batch.RowDone();
+        }
+    };
+    std::vector<double> keptRuns, caughtUpRuns;
     qsizetype keptPool = 0;
+    bool caughtUp = true;
     for (int i = 0;; ++i) {
         keptRuns.push_back(Ms(space));
         keptPool = frm.NameListAll().size();
@@ -204,15 +215,24 @@ int main(int argc, char *argv[])
         stopRuns.push_back(Ms(space));
         if (i + 1 == runs)
             break;
-        ExecuteSQL("update tb_Prize set AllNum = AllNum where id = 50");
+        import1000();
         staleRuns.push_back(Ms(space));
+        frm.tmrPreviewTimer();
+        stopRuns.push_back(Ms(space));
+        import1000();
+        QElapsedTimer waited;
+        waited.start();
+        while (frm.PoolIsStale() && waited.elapsed() < 10'000)
+            QTest::qWait(20);
+        caughtUp = caughtUp && !frm.PoolIsStale();
+        caughtUpRuns.push_back(Ms(space));
         frm.tmrPreviewTimer();
         stopRuns.push_back(Ms(space));
     }
     const bool recorded = QueryTable("select count(*) from tb_Name where PrizeID is not null")->FieldAsInteger(0) ==
                           100 * qlonglong(stopRuns.size());
     const TSpread bare = SpreadOf(bareRuns), stale = SpreadOf(staleRuns), kept = SpreadOf(keptRuns),
-                  stop = SpreadOf(stopRuns);
+                  stop = SpreadOf(stopRuns), caught = SpreadOf(caughtUpRuns);
 
     // A board of 5,000 winners: 50 prizes of 100 each.
     ExecuteSQL("update tb_Name set PrizeID = (id - 1) / 100 + 1 where id <= 5000");
@@ -238,8 +258,11 @@ int main(int argc, char *argv[])
 
     std::printf("100,000 participants, draws of 100 names, window 1920 x 1080; medians of %d runs [least - most]\n",
                 runs);
-    std::printf("  Space to start, pool read (stale):            %7.1f ms [%.1f - %.1f]\n", stale.median, stale.least,
+    std::printf("  Space to start right after an import (read):  %7.1f ms [%.1f - %.1f]\n", stale.median, stale.least,
                 stale.most);
+    MustHold("the pool caught up with each import within 10 s", caughtUp);
+    std::printf("  first Space after an import of 1,000, caught up: %5.1f ms [%.1f - %.1f] %s\n", caught.median,
+                caught.least, caught.most, AtMost("first Space after an import", caught.median, 16, " ms").c_str());
     std::printf("  Space to start, pool kept (%lld left):       %7.1f ms [%.1f - %.1f] %s\n", qlonglong(keptPool),
                 kept.median, kept.least, kept.most, AtMost("start with the pool kept", kept.median, 16, " ms").c_str());
     std::printf("  same pool query on the bare engine (warm):   %7.1f ms [%.1f - %.1f]\n", bare.median, bare.least,

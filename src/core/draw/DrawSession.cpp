@@ -166,8 +166,8 @@ void TDrawSession::CatchUpPool()
     const bool settled = FLastSeen && *FLastSeen == *stamp;
     FLastSeen = stamp;
     const QString sql = PoolSql();
-    FCurrentAtLastCheck = FPoolStamp && *FPoolStamp == *stamp && FPoolSql == sql;
-    if (!settled || (FCurrentAtLastCheck && FPoolProven))
+    const bool current = FPoolStamp && *FPoolStamp == *stamp && FPoolSql == sql;
+    if (!settled || (current && FPoolProven))
         return; // still changing (an import committing as it goes), or nothing to do
     FReader.Start(GetFullPath(DataFolder::DatabaseFile), sql, *stamp);
 }
@@ -187,7 +187,6 @@ bool TDrawSession::InstallRead(TPoolRead read)
     FPoolSql = read.sql;
     FPoolStamp = read.stamp;
     FPoolProven = true;
-    FCurrentAtLastCheck = true;
     FSignInsWaiting.clear(); // the reading has them
     return true;
 }
@@ -211,7 +210,6 @@ void TDrawSession::ReadPool(const TLive &live)
     FRemovedSinceBase.clear();
     FPoolStamp = DataStamp();
     FPoolProven = true;
-    FCurrentAtLastCheck = true;
     FSignInsWaiting.clear(); // the reading has them
     if (names->RowCount() > 0) {
         FPool.names.reserve(names->RowCount());
@@ -302,9 +300,8 @@ bool TDrawSession::OnlyOthersWroteSince(std::optional<TDataStamp> now) const
 {
     if (!now)
         now = DataStampNoWait();
-    // This program's own writes move `changes`; other connections' commits move `version` and reopen the
-    // kept connection, never `changes`.
-    return now && FPoolStamp && FCurrentAtLastCheck && FPoolStamp->changes == now->changes && FPoolSql == PoolSql();
+    // This program's own writes move `changes`; other connections' commits move only `version`.
+    return now && FPoolStamp && FPoolStamp->changes == now->changes && FPoolSql == PoolSql();
 }
 
 void TDrawSession::AddSignedIn(const std::vector<qint64> &ids)
@@ -475,7 +472,6 @@ void TDrawSession::KeepPoolAfterStop(bool poolWasCurrent, const std::vector<qint
         FPoolHashDirty = false;
     }
     FPoolStamp = DataStamp();
-    FCurrentAtLastCheck = true;
 }
 
 bool TDrawSession::RecordWinner(qint64 nameId)

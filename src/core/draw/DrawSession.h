@@ -127,11 +127,13 @@ private:
     // A read made away from this thread becomes the kept pool when the database is still as it was when
     // the read was asked for and the pool is still read the same way.
     bool InstallRead(TPoolRead read);
-    // People who signed in join the kept pool when the condition lets them in (the database saw no other
-    // change since the pool was last found current, as far as this connection can tell).
+    // People who signed in join the kept pool when the condition lets them in. Other connections' commits
+    // since the pool was current are taken to be those sign-ins; the pool counts as unproven until a
+    // reading confirms it once the database has settled (a commit of another program in the same moment
+    // is caught then, and a stop checks its winners against the database in any case).
     void AddSignedIn(const std::vector<qint64> &ids);
-    // Whether the database changed since the pool was last found current only by other connections'
-    // commits (as far as this connection can tell), the pool read the same way.
+    // Whether, since the pool was current, only other connections committed (this program wrote nothing),
+    // the pool read the same way.
     bool OnlyOthersWroteSince(std::optional<TDataStamp> now = std::nullopt) const;
     void EnsurePoolHash();
     // The stop's winners in one batch, all or none.
@@ -171,7 +173,6 @@ private:
     TPoolReader FReader;
     QTimer FCatchUp;
     std::optional<TDataStamp> FLastSeen;
-    bool FCurrentAtLastCheck = false;
     std::vector<qint64> FSignInsWaiting; // signed in while names rolled
     bool FRolling = false;
     bool FRecordFailureTold = false; // the operator knows the record's lines are not being written

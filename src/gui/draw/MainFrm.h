@@ -68,6 +68,7 @@ public:
     int CurNum() const { return FSession->CurNum(); }
     bool NotAllowRepeat() const { return FSession->NotAllowRepeat(); }
     const QStringList &NameListAll() const { return FSession->NameListAll(); }
+    bool PoolIsStale() const { return FSession->PoolIsStale(); }
     const QStringList &NameListPreview() const { return FSession->NameListPreview(); }
     // The draw screen's layout grows with a screen taller than 1080 lines (when the setting allows):
     // the factor for a screen of that height.
