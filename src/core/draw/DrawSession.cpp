@@ -3,6 +3,7 @@
 #include "core/common/Convert.h"
 #include "core/data/DrawRecord.h"
 #include "core/data/LuckyHelper.h"
+#include "core/data/PrizeRule.h"
 #include "core/data/SqliteHelper.h"
 #include "core/settings/SettingKeys.h"
 #include "core/settings/SettingLogic.h"
@@ -55,8 +56,17 @@ bool TDrawSession::PrepareNextPrize()
     FNameList_Preview.clear();
     FNameIds_Preview.clear();
     FPrizeSort = ReadPrizeSort(PrizeSortScreenDefault);
-    const auto prize = QueryTable(SqlText({S(" select * "), S(" from vb_Prize_HadNum "), S(" where AllNum > HadNum "),
-                                           S(" order by Sort ") + FPrizeSort, S(" limit 1 ")}));
+    std::unique_ptr<TSQLiteTable> prize;
+    if (FChosenPrizeID > 0) {
+        // The prize the operator chose comes first while it has places left; then the order goes on.
+        prize = QueryTable(SqlText({S(" select * "), S(" from vb_Prize_HadNum "),
+                                    S(" where AllNum > HadNum and id = ") + QString::number(FChosenPrizeID)}));
+        if (prize->Eof())
+            FChosenPrizeID = 0;
+    }
+    if (FChosenPrizeID == 0)
+        prize = QueryTable(SqlText({S(" select * "), S(" from vb_Prize_HadNum "), S(" where AllNum > HadNum "),
+                                    S(" order by Sort ") + FPrizeSort, S(" limit 1 ")}));
     if (prize->Eof()) {
         SetStatus(GameOver);
         FCurNum = 0;
@@ -81,6 +91,7 @@ bool TDrawSession::PrepareNextPrize()
     FTitle = prize->GetFieldValByName(S("Title"));
     FPrizeTitle = prize->GetFieldValByName(S("PrizeTitle"));
     FPrizePicName = prize->GetFieldValByName(S("PicName"));
+    FRule = ReadPrizeRule(FPrizeID.toLongLong());
     FAllNum = allNum;
     FHadNum = hadNum;
     FPerNum = perNum;
@@ -91,9 +102,40 @@ bool TDrawSession::PrepareNextPrize()
     return true;
 }
 
+bool TDrawSession::PlanChosenPrize(qint64 prizeId)
+{
+    FChosenPrizeID = prizeId;
+    return PrepareNextPrize();
+}
+
+std::vector<TPrizeChoice> TDrawSession::PrizesWithPlacesLeft() const
+{
+    const auto prizes = QueryTable(
+        SqlText({S(" select id, Title, AllNum - HadNum as Places "), S(" from vb_Prize_HadNum "),
+                 S(" where AllNum > HadNum "), S(" order by Sort ") + ReadPrizeSort(PrizeSortScreenDefault)}));
+    std::vector<TPrizeChoice> choices;
+    for (; !prizes->Eof(); prizes->Next())
+        choices.push_back({prizes->FieldAsInteger(0), prizes->FieldAsString(1), int(prizes->FieldAsInteger(2))});
+    return choices;
+}
+
 QString TDrawSession::StatusText() const
 {
-    return ::StatusText(FTitle, {FAllNum, FHadNum, FUnNum, FPerNum, FCurNum, FAllTimes, FCurTimes});
+    const TDrawPlan plan{FAllNum, FHadNum, FUnNum, FPerNum, FCurNum, FAllTimes, FCurTimes};
+    // Under a rule the hall sees how many can still win it; without one the line stays as it always was.
+    if (FRule.Narrows())
+        return ::StatusText(FTitle, plan, EligibleCount());
+    return ::StatusText(FTitle, plan);
+}
+
+int TDrawSession::EligibleCount() const
+{
+    if (!PoolIsStale())
+        return static_cast<int>(FPool.ids.size());
+    // Under the rule as the database has it now, as the next reading of the pool will be.
+    QStringList sql{S(" select count(*) "), S(" from tb_Name ")};
+    sql << PoolCondition(FPrizeID.isEmpty() ? TPrizeRule() : ReadPrizeRule(FPrizeID.toLongLong()));
+    return static_cast<int>(QueryTable(SqlText(sql))->FieldAsInteger(0));
 }
 
 void TDrawSession::BeginDraw()
@@ -114,7 +156,7 @@ void TDrawSession::BeginDraw()
 bool TDrawSession::PoolIsStale() const
 {
     return !FPoolStamp || FPoolNotAllowRepeat != FNotAllowRepeat || FPoolSignedInOnly != FSignedInOnly ||
-           !(*FPoolStamp == DataStamp());
+           !(FPoolRule == FRule) || !(*FPoolStamp == DataStamp());
 }
 
 void TDrawSession::LoadCandidatePool(const TLive &live)
@@ -131,13 +173,16 @@ void TDrawSession::ReadPool(const TLive &live)
     QStringList sql{S(" select * "), S(" from tb_Name ")};
     // By id: the order the picks index and anyone checking a draw rebuilds (the picks come from the seed,
     // so a shuffled order would add nothing).
-    sql << PoolCondition() << S(" order by id ");
+    // The rule as the database has it now: the plan's may have changed since (from outside the windows).
+    const TPrizeRule rule = FPrizeID.isEmpty() ? TPrizeRule() : ReadPrizeRule(FPrizeID.toLongLong());
+    sql << PoolCondition(rule) << S(" order by id ");
     const auto names = QueryTable(SqlText(sql));
     FPool = {};
     FStoredBase.clear();
     FRemovedSinceBase.clear();
     FPoolNotAllowRepeat = FNotAllowRepeat;
     FPoolSignedInOnly = FSignedInOnly;
+    FRule = FPoolRule = rule;
     FPoolStamp = DataStamp();
     if (names->RowCount() > 0) {
         FPool.names.reserve(names->RowCount());
@@ -182,26 +227,29 @@ void TDrawSession::WriteDrawStart()
         FPoolStamp = DataStamp();
 }
 
-QStringList TDrawSession::PoolCondition() const
+QStringList TDrawSession::PoolCondition(const TPrizeRule &rule) const
 {
-    // Participants marked absent are in no pool; while nobody is, the statement is the usual one.
-    const bool anyAbsent = AnyAbsent();
+    // Participants marked absent or left out are in no pool, and the planned prize's rule narrows it; while
+    // none of these applies, the statement is the usual one.
+    QStringList extra;
+    if (AnyAbsent())
+        extra << NotAbsentCondition();
+    if (AnyLeftOut())
+        extra << NotLeftOutCondition();
+    if (rule.Narrows())
+        extra << RuleCondition(FPrizeID.toLongLong(), rule);
+    QStringList sql;
     // Only those in the hall: the sign-in record decides, by id; nothing a phone sent is in the statement.
-    if (FSignedInOnly) {
-        QStringList sql{S(" where id in (select NameID from tb_SignIn) ")};
-        if (FNotAllowRepeat)
-            sql << S(" and (PrizeID is null or PrizeID = '') ");
-        if (anyAbsent)
-            sql << S(" and") + NotAbsentCondition();
-        return sql;
+    if (FSignedInOnly)
+        sql << S(" where id in (select NameID from tb_SignIn) ");
+    if (FNotAllowRepeat) {
+        if (sql.isEmpty() && extra.isEmpty())
+            return {S(" where PrizeID is null or PrizeID = '' ")};
+        sql << (sql.isEmpty() ? S(" where") : S(" and")) + S(" (PrizeID is null or PrizeID = '') ");
     }
-    if (FNotAllowRepeat && anyAbsent)
-        return {S(" where (PrizeID is null or PrizeID = '') "), S(" and") + NotAbsentCondition()};
-    if (FNotAllowRepeat)
-        return {S(" where PrizeID is null or PrizeID = '' ")};
-    if (anyAbsent)
-        return {S(" where") + NotAbsentCondition()};
-    return {};
+    for (const QString &clause : std::as_const(extra))
+        sql << (sql.isEmpty() ? S(" where") : S(" and")) + clause;
+    return sql;
 }
 
 void TDrawSession::NoteSignIn()
@@ -244,6 +292,7 @@ bool TDrawSession::RecordStop(QString *why)
         return false;
     // Recorded: the seed may be seen now, and no later tick may draw from it again.
     FRevealedSeed = FSeed;
+    FChosenPrizeID = 0; // a prize chosen out of order was drawn: the order goes on
     FCommitted = false;
     KeepPoolAfterStop(poolWasCurrent, ids); // the batch has ended: the stamp is the committed state
     return true;
@@ -268,7 +317,7 @@ bool TDrawSession::RecordWinners(const std::vector<qint64> &ids, const QStringLi
     // The people shown must still be in the pool: one given a prize by another program while the names
     // rolled would otherwise be moved to this prize behind the organiser's back.
     QStringList stillDrawable{S(" select count(*) "), S(" from (select * from tb_Name ")};
-    stillDrawable << PoolCondition() << S(") where id in (") + IdList(ids) + ')';
+    stillDrawable << PoolCondition(ReadPrizeRule(FPrizeID.toLongLong())) << S(") where id in (") + IdList(ids) + ')';
     const auto drawable = QueryTable(SqlText(stillDrawable));
     if (drawable->FieldAsInteger(0) != static_cast<qint64>(ids.size())) {
         const auto present = QueryTable(S("select count(*) from tb_Name where id in (") + IdList(ids) + ')');

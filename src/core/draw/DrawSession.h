@@ -4,6 +4,7 @@
 // screen is its front: it calls these in the documented order and shows what they leave behind.
 
 #include "core/data/DrawRecord.h"
+#include "core/data/PrizeRule.h"
 #include "core/data/SqliteHelper.h"
 #include "core/draw/DrawLogic.h"
 #include "core/draw/DrawProof.h"
@@ -15,6 +16,13 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+// A prize the operator can plan out of order.
+struct TPrizeChoice {
+    qint64 id = 0;
+    QString title;
+    int placesLeft = 0;
+};
 
 class TDrawSession : public QObject {
     Q_OBJECT
@@ -41,8 +49,17 @@ public:
     // with the plan filled in, or false and the state GameOver when every prize is drawn. Raises for a
     // query that fails or a prize that takes no names per draw.
     bool PrepareNextPrize();
-    // The status line of the planned draw.
+    // Plans the chosen prize next (false and the order as set when it has no places left); once one of
+    // its draws is recorded, the order goes on as set.
+    bool PlanChosenPrize(qint64 prizeId);
+    // The prizes with places left, in drawing order.
+    std::vector<TPrizeChoice> PrizesWithPlacesLeft() const;
+    // The status line of the planned draw; under a rule it counts who can be drawn.
     QString StatusText() const;
+    // How many the planned draw can pick from: the kept pool's size while it is current, else counted.
+    int EligibleCount() const;
+    // The planned prize's rule, as last read.
+    const TPrizeRule &Rule() const { return FRule; }
 
     // The start of a draw: the state GameStart, and no name of an earlier tick left to record.
     void BeginDraw();
@@ -113,7 +130,7 @@ private:
     // Reads the pool from the database, sorts it by id and takes its hash.
     void ReadPool(const TLive &live);
     // The pool's where clause (no lines when everybody is in it): who can be drawn, decided here only.
-    QStringList PoolCondition() const;
+    QStringList PoolCondition(const TPrizeRule &rule) const;
     // The stop's winners in one batch, all or none.
     bool RecordWinners(const std::vector<qint64> &ids, const QStringList &names, QString *why);
     // After a recorded stop: the winners leave a pool that was current (while a participant wins once),
@@ -145,6 +162,9 @@ private:
     std::optional<TDataStamp> FPoolStamp;
     bool FPoolNotAllowRepeat = true;
     bool FPoolSignedInOnly = false;
+    TPrizeRule FPoolRule;
+    TPrizeRule FRule;          // the planned prize's
+    qint64 FChosenPrizeID = 0; // planned out of order until one of its draws is recorded
     bool FRolling = false;
     bool FRecordFailureTold = false; // the operator knows the record's lines are not being written
     // The draw's proof: its seed (secret until the stop), commitment, entry in the record and ticks.
