@@ -231,7 +231,7 @@ private Q_SLOTS:
                            "'事业部' from tb_Name"));
         ExecuteSQL("delete from tb_Prize");
         ExecuteSQL("update tb_Name set PrizeID = null");
-        QVERIFY(InsertPrize(QStringLiteral("部门奖"), 30, 30, QStringLiteral("电脑"), QString(), 1));
+        QVERIFY(InsertPrize(QStringLiteral("部门奖"), 10, 10, QStringLiteral("电脑"), QString(), 1));
         QVERIFY(InsertPrize(QStringLiteral("普通奖"), 1, 1, QString(), QString(), 2));
         const qint64 prize = QueryCount("select min(id) from tb_Prize");
         TPrizeRule rule{TRuleMode(mode), {}};
@@ -281,12 +281,12 @@ private Q_SLOTS:
         };
         QTest::keyClick(frm.get(), Qt::Key_Space); // plan
         QCOMPARE(Find<TDrawLabel>(*frm, "lblCurrentPrize")->text(),
-                 QStringLiteral("准备抽取 部门奖，本轮抽取 30 名，可抽 %1 人（第1轮 / 总1轮，已抽0名 / 共 30名）")
+                 QStringLiteral("准备抽取 部门奖，本轮抽取 10 名，可抽 %1 人（第1轮 / 总1轮，已抽0名 / 共 10名）")
                      .arg(eligible));
         checkLabel();
         QTest::keyClick(frm.get(), Qt::Key_Space); // roll
         frm->tmrPreviewTimer();
-        QCOMPARE(frm->NameListPreview().size(), 30);
+        QCOMPARE(frm->NameListPreview().size(), 10);
         checkLabel();
         QTest::keyClick(frm.get(), Qt::Key_Space); // stop; 普通奖 is planned, without a rule
         QVERIFY(Find<TDrawLabel>(*frm, "lblCurrentPrize")->text().startsWith("准备抽取 普通奖"));
