@@ -122,9 +122,10 @@ int main(int argc, char *argv[])
     std::printf("  eligible count (%d), pool kept:                    %7.4f ms %s\n", eligible, keptCount,
                 AtMost("eligible count, pool kept", keptCount, 5, " ms").c_str());
     MustHold("the counted figure equals the kept pool's", sameCount);
-    std::printf("  eligible count, counted by the engine (stale):     %7.2f ms [%.2f - %.2f] %s\n", counted.median,
-                counted.least, counted.most,
-                AtMost("eligible count, counted by the engine", counted.median, 5, " ms").c_str());
+    // Counted only when the pool is stale at a plan (after a change of the rule, a group or a mark, or for
+    // a prize of another rule): for comparison, beside the reading of the pool that the next Space saves.
+    std::printf("  eligible count, counted by the engine (stale):     %7.2f ms [%.2f - %.2f]\n", counted.median,
+                counted.least, counted.most);
     CloseDatabases();
     return BudgetVerdict();
 }

@@ -245,7 +245,11 @@ QStringList TDrawSession::PoolCondition(const TPrizeRule &rule) const
     if (FNotAllowRepeat) {
         if (sql.isEmpty() && extra.isEmpty())
             return {S(" where PrizeID is null or PrizeID = '' ")};
-        sql << (sql.isEmpty() ? S(" where") : S(" and")) + S(" (PrizeID is null or PrizeID = '') ");
+        // Under a rule of chosen groups, their few people lead the statement (looked up by id); the prize
+        // column's index would make the engine visit everybody without a prize first.
+        const bool byGroups = rule.Narrows() && rule.mode == TRuleMode::OnlyGroups;
+        sql << (sql.isEmpty() ? S(" where") : S(" and")) +
+                   (byGroups ? S(" (+PrizeID is null or +PrizeID = '') ") : S(" (PrizeID is null or PrizeID = '') "));
     }
     for (const QString &clause : std::as_const(extra))
         sql << (sql.isEmpty() ? S(" where") : S(" and")) + clause;
