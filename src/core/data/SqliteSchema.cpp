@@ -110,6 +110,8 @@ CREATE TABLE IF NOT EXISTS tb_NameInfo (
 );
 CREATE INDEX IF NOT EXISTS ix_NameInfo_WorkID ON tb_NameInfo(WorkID);
 CREATE INDEX IF NOT EXISTS ix_NameInfo_Group ON tb_NameInfo(GroupName);
+-- The few left out, found without visiting everybody: every draw asks whether anybody is.
+CREATE INDEX IF NOT EXISTS ix_NameInfo_LeftOut ON tb_NameInfo(NameID) WHERE LeftOut <> 0;
 CREATE TRIGGER IF NOT EXISTS tr_Name_ForgetInfo AFTER DELETE ON tb_Name
 BEGIN
   DELETE FROM tb_NameInfo WHERE NameID = old.id;

@@ -29,6 +29,14 @@ QString StatusText(const QString &title, const TDrawPlan &plan)
            QString::number(plan.allNum) + QStringLiteral("名）");
 }
 
+QString StatusText(const QString &title, const TDrawPlan &plan, int eligible)
+{
+    QString s = StatusText(title, plan);
+    const QString after = QStringLiteral("本轮抽取 ") + QString::number(plan.curNum) + QStringLiteral(" 名");
+    s.insert(s.lastIndexOf(after) + after.size(), QStringLiteral("，可抽 %1 人").arg(eligible));
+    return s;
+}
+
 QString RunningStatusText(const QString &statusText)
 {
     QString s = statusText;

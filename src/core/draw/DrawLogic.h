@@ -25,6 +25,8 @@ TDrawPlan PlanDraw(int allNum, int hadNum, int perNum);
 
 // "准备抽取 一等奖，本轮抽取 4 名（第2轮 / 总3轮，已抽4名 / 共 10名）"
 QString StatusText(const QString &title, const TDrawPlan &plan);
+// The same with how many can be drawn: "准备抽取 一等奖，本轮抽取 4 名，可抽 412 人（第2轮 / …）".
+QString StatusText(const QString &title, const TDrawPlan &plan, int eligible);
 
 // The status line once the draw runs: the first "准备" becomes "正在".
 QString RunningStatusText(const QString &statusText);

@@ -3,6 +3,7 @@
 #include "core/common/Convert.h"
 #include "core/data/DrawRecord.h"
 #include "core/data/LuckyHelper.h"
+#include "core/data/PrizeRule.h"
 #include "core/data/SqliteHelper.h"
 #include "core/settings/SettingKeys.h"
 #include "core/settings/SettingLogic.h"
@@ -61,8 +62,17 @@ bool TDrawSession::PrepareNextPrize()
     FNameList_Preview.clear();
     FNameIds_Preview.clear();
     FPrizeSort = ReadPrizeSort(PrizeSortScreenDefault);
-    const auto prize = QueryTable(SqlText({S(" select * "), S(" from vb_Prize_HadNum "), S(" where AllNum > HadNum "),
-                                           S(" order by Sort ") + FPrizeSort, S(" limit 1 ")}));
+    std::unique_ptr<TSQLiteTable> prize;
+    if (FChosenPrizeID > 0) {
+        // The prize the operator chose comes first while it has places left; then the order goes on.
+        prize = QueryTable(SqlText({S(" select * "), S(" from vb_Prize_HadNum "),
+                                    S(" where AllNum > HadNum and id = ") + QString::number(FChosenPrizeID)}));
+        if (prize->Eof())
+            FChosenPrizeID = 0;
+    }
+    if (FChosenPrizeID == 0)
+        prize = QueryTable(SqlText({S(" select * "), S(" from vb_Prize_HadNum "), S(" where AllNum > HadNum "),
+                                    S(" order by Sort ") + FPrizeSort, S(" limit 1 ")}));
     if (prize->Eof()) {
         SetStatus(GameOver);
         FCurNum = 0;
@@ -87,6 +97,7 @@ bool TDrawSession::PrepareNextPrize()
     FTitle = prize->GetFieldValByName(S("Title"));
     FPrizeTitle = prize->GetFieldValByName(S("PrizeTitle"));
     FPrizePicName = prize->GetFieldValByName(S("PicName"));
+    FRule = ReadPrizeRule(FPrizeID.toLongLong());
     FAllNum = allNum;
     FHadNum = hadNum;
     FPerNum = perNum;
@@ -97,9 +108,40 @@ bool TDrawSession::PrepareNextPrize()
     return true;
 }
 
+bool TDrawSession::PlanChosenPrize(qint64 prizeId)
+{
+    FChosenPrizeID = prizeId;
+    return PrepareNextPrize();
+}
+
+std::vector<TPrizeChoice> TDrawSession::PrizesWithPlacesLeft() const
+{
+    const auto prizes = QueryTable(
+        SqlText({S(" select id, Title, AllNum - HadNum as Places "), S(" from vb_Prize_HadNum "),
+                 S(" where AllNum > HadNum "), S(" order by Sort ") + ReadPrizeSort(PrizeSortScreenDefault)}));
+    std::vector<TPrizeChoice> choices;
+    for (; !prizes->Eof(); prizes->Next())
+        choices.push_back({prizes->FieldAsInteger(0), prizes->FieldAsString(1), int(prizes->FieldAsInteger(2))});
+    return choices;
+}
+
 QString TDrawSession::StatusText() const
 {
-    return ::StatusText(FTitle, {FAllNum, FHadNum, FUnNum, FPerNum, FCurNum, FAllTimes, FCurTimes});
+    const TDrawPlan plan{FAllNum, FHadNum, FUnNum, FPerNum, FCurNum, FAllTimes, FCurTimes};
+    // Under a rule the hall sees how many can still win it; without one the line stays as it always was.
+    if (FRule.Narrows())
+        return ::StatusText(FTitle, plan, EligibleCount());
+    return ::StatusText(FTitle, plan);
+}
+
+int TDrawSession::EligibleCount() const
+{
+    if (!PoolIsStale())
+        return static_cast<int>(FPool.ids.size());
+    // Under the rule as the database has it now, as the next reading of the pool will be.
+    QStringList sql{S(" select count(*) "), S(" from tb_Name ")};
+    sql << PoolCondition(FPrizeID.isEmpty() ? TPrizeRule() : ReadPrizeRule(FPrizeID.toLongLong()));
+    return static_cast<int>(QueryTable(SqlText(sql))->FieldAsInteger(0));
 }
 
 void TDrawSession::BeginDraw()
@@ -165,10 +207,15 @@ void TDrawSession::CatchUpPool()
         return; // another process holds the file, or a batch is open: the next round looks again
     const bool settled = FLastSeen && *FLastSeen == *stamp;
     FLastSeen = stamp;
+    if (!settled)
+        return; // still changing (an import committing as it goes): the next round looks again
+    // The rule as the database has it now (changed by another program, say), as a reading on Space takes it.
+    if (!FPrizeID.isEmpty())
+        FRule = ReadPrizeRule(FPrizeID.toLongLong());
     const QString sql = PoolSql();
     const bool current = FPoolStamp && *FPoolStamp == *stamp && FPoolSql == sql;
-    if (!settled || (current && FPoolProven))
-        return; // still changing (an import committing as it goes), or nothing to do
+    if (current && FPoolProven)
+        return;
     FReader.Start(GetFullPath(DataFolder::DatabaseFile), sql, *stamp);
 }
 
@@ -196,13 +243,15 @@ QString TDrawSession::PoolSql() const
     // By id: the order the picks index and anyone checking a draw rebuilds (the picks come from the seed,
     // so a shuffled order would add nothing).
     QStringList sql{S(" select id, Title "), S(" from tb_Name ")};
-    sql << PoolCondition() << S(" order by id ");
+    sql << PoolCondition(FRule) << S(" order by id ");
     return SqlText(sql);
 }
 
 void TDrawSession::ReadPool(const TLive &live)
 {
     FPoolStamp.reset();
+    // The rule as the database has it now: the plan's may have changed since (from outside the windows).
+    FRule = FPrizeID.isEmpty() ? TPrizeRule() : ReadPrizeRule(FPrizeID.toLongLong());
     FPoolSql = PoolSql();
     const auto names = QueryTable(FPoolSql);
     FPool = {};
@@ -265,26 +314,33 @@ void TDrawSession::WriteDrawStart()
         FPoolStamp->changes = DataStamp().changes;
 }
 
-QStringList TDrawSession::PoolCondition() const
+QStringList TDrawSession::PoolCondition(const TPrizeRule &rule) const
 {
-    // Participants marked absent are in no pool; while nobody is, the statement is the usual one.
-    const bool anyAbsent = AnyAbsent();
+    // Participants marked absent or left out are in no pool, and the planned prize's rule narrows it; while
+    // none of these applies, the statement is the usual one.
+    QStringList extra;
+    if (AnyAbsent())
+        extra << NotAbsentCondition();
+    if (AnyLeftOut())
+        extra << NotLeftOutCondition();
+    if (rule.Narrows())
+        extra << RuleCondition(FPrizeID.toLongLong(), rule);
+    QStringList sql;
     // Only those in the hall: the sign-in record decides, by id; nothing a phone sent is in the statement.
-    if (FSignedInOnly) {
-        QStringList sql{S(" where id in (select NameID from tb_SignIn) ")};
-        if (FNotAllowRepeat)
-            sql << S(" and (PrizeID is null or PrizeID = '') ");
-        if (anyAbsent)
-            sql << S(" and") + NotAbsentCondition();
-        return sql;
+    if (FSignedInOnly)
+        sql << S(" where id in (select NameID from tb_SignIn) ");
+    if (FNotAllowRepeat) {
+        if (sql.isEmpty() && extra.isEmpty())
+            return {S(" where PrizeID is null or PrizeID = '' ")};
+        // Under a rule of chosen groups, their few people lead the statement (looked up by id); the prize
+        // column's index would make the engine visit everybody without a prize first.
+        const bool byGroups = rule.Narrows() && rule.mode == TRuleMode::OnlyGroups;
+        sql << (sql.isEmpty() ? S(" where") : S(" and")) +
+                   (byGroups ? S(" (+PrizeID is null or +PrizeID = '') ") : S(" (PrizeID is null or PrizeID = '') "));
     }
-    if (FNotAllowRepeat && anyAbsent)
-        return {S(" where (PrizeID is null or PrizeID = '') "), S(" and") + NotAbsentCondition()};
-    if (FNotAllowRepeat)
-        return {S(" where PrizeID is null or PrizeID = '' ")};
-    if (anyAbsent)
-        return {S(" where") + NotAbsentCondition()};
-    return {};
+    for (const QString &clause : std::as_const(extra))
+        sql << (sql.isEmpty() ? S(" where") : S(" and")) + clause;
+    return sql;
 }
 
 void TDrawSession::NoteSignIn(qint64 nameId)
@@ -368,6 +424,7 @@ bool TDrawSession::RecordStop(QString *why)
         return false;
     // Recorded: the seed may be seen now, and no later tick may draw from it again.
     FRevealedSeed = FSeed;
+    FChosenPrizeID = 0; // a prize chosen out of order was drawn: the order goes on
     FCommitted = false;
     KeepPoolAfterStop(poolWasCurrent || behindBySignIns, ids); // the batch has ended: the stamp is the committed state
     if (behindBySignIns)
@@ -394,7 +451,7 @@ bool TDrawSession::RecordWinners(const std::vector<qint64> &ids, const QStringLi
     // The people shown must still be in the pool: one given a prize by another program while the names
     // rolled would otherwise be moved to this prize behind the organiser's back.
     QStringList stillDrawable{S(" select count(*) "), S(" from (select * from tb_Name ")};
-    stillDrawable << PoolCondition() << S(") where id in (") + IdList(ids) + ')';
+    stillDrawable << PoolCondition(ReadPrizeRule(FPrizeID.toLongLong())) << S(") where id in (") + IdList(ids) + ')';
     const auto drawable = QueryTable(SqlText(stillDrawable));
     if (drawable->FieldAsInteger(0) != static_cast<qint64>(ids.size())) {
         const auto present = QueryTable(S("select count(*) from tb_Name where id in (") + IdList(ids) + ')');

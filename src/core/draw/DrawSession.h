@@ -4,6 +4,7 @@
 // screen is its front: it calls these in the documented order and shows what they leave behind.
 
 #include "core/data/DrawRecord.h"
+#include "core/data/PrizeRule.h"
 #include "core/data/SqliteHelper.h"
 #include "core/draw/DrawLogic.h"
 #include "core/draw/DrawProof.h"
@@ -17,6 +18,13 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+// A prize the operator can plan out of order.
+struct TPrizeChoice {
+    qint64 id = 0;
+    QString title;
+    int placesLeft = 0;
+};
 
 class TDrawSession : public QObject {
     Q_OBJECT
@@ -43,8 +51,17 @@ public:
     // with the plan filled in, or false and the state GameOver when every prize is drawn. Raises for a
     // query that fails or a prize that takes no names per draw.
     bool PrepareNextPrize();
-    // The status line of the planned draw.
+    // Plans the chosen prize next (false and the order as set when it has no places left); once one of
+    // its draws is recorded, the order goes on as set.
+    bool PlanChosenPrize(qint64 prizeId);
+    // The prizes with places left, in drawing order.
+    std::vector<TPrizeChoice> PrizesWithPlacesLeft() const;
+    // The status line of the planned draw; under a rule it counts who can be drawn.
     QString StatusText() const;
+    // How many the planned draw can pick from: the kept pool's size while it is current, else counted.
+    int EligibleCount() const;
+    // The planned prize's rule, as last read.
+    const TPrizeRule &Rule() const { return FRule; }
 
     // The start of a draw: the state GameStart, and no name of an earlier tick left to record.
     void BeginDraw();
@@ -121,7 +138,7 @@ private:
     // Reads the pool from the database, sorts it by id and takes its hash.
     void ReadPool(const TLive &live);
     // The pool's where clause (no lines when everybody is in it): who can be drawn, decided here only.
-    QStringList PoolCondition() const;
+    QStringList PoolCondition(const TPrizeRule &rule) const;
     // The statement that reads the pool: id and Title of everyone the condition lets in, by id.
     QString PoolSql() const;
     // A read made away from this thread becomes the kept pool when the database is still as it was when
@@ -174,6 +191,8 @@ private:
     QTimer FCatchUp;
     std::optional<TDataStamp> FLastSeen;
     std::vector<qint64> FSignInsWaiting; // signed in while names rolled
+    TPrizeRule FRule;                    // the planned prize's
+    qint64 FChosenPrizeID = 0;           // planned out of order until one of its draws is recorded
     bool FRolling = false;
     bool FRecordFailureTold = false; // the operator knows the record's lines are not being written
     // The draw's proof: its seed (secret until the stop), commitment, entry in the record and ticks.

@@ -75,11 +75,9 @@ void TPoolReader::Start(const QString &fullPath, const QString &sql, const TData
     });
 }
 
-std::optional<TPoolRead> TPoolReader::Take(bool wait)
+std::optional<TPoolRead> TPoolReader::Take(int waitMs)
 {
-    if (!FRead.valid())
-        return std::nullopt;
-    if (!wait && FRead.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    if (!FRead.valid() || FRead.wait_for(std::chrono::milliseconds(waitMs)) != std::future_status::ready)
         return std::nullopt;
     return FRead.get();
 }

@@ -34,8 +34,9 @@ public:
     // id and Title) from the database at `fullPath`. Nothing happens while a read runs.
     void Start(const QString &fullPath, const QString &sql, const TDataStamp &stamp);
     bool Running() const { return FRead.valid(); }
-    // The read, once it has ended (nothing while it runs, or when none was started); `wait` waits for it.
-    std::optional<TPoolRead> Take(bool wait = false);
+    // The read, once it has ended (nothing while it runs, or when none was started), waiting for it at most
+    // `waitMs`.
+    std::optional<TPoolRead> Take(int waitMs = 0);
 
 private:
     std::future<TPoolRead> FRead;

@@ -119,6 +119,9 @@ void TFrmMain::CreateElements()
     lblProof = new TDrawLabel(QStringLiteral("lblProof"), this);
     lblProof->setTextColor(QColor(0xFF, 0xFF, 0x00));
     lblProof->hide(); // until a draw commits
+    lblRule = new TDrawLabel(QStringLiteral("lblRule"), this);
+    lblRule->setTextColor(QColor(0xFF, 0xFF, 0x00));
+    lblRule->hide(); // until a prize with a rule is planned
     ApplyScreenScale();
 
     MediaPlayer1 = new TCuePlayer(this);
@@ -192,6 +195,7 @@ void TFrmMain::CreateMenu()
     NSetting = item("NSetting", QStringLiteral("系统设置"), [this] { Q_EMIT settingsWindowRequested(); });
     // The program's own commands come after the documented ones, so those keep their places in the menu.
     N13 = separator("N13");
+    NChoosePrize = item("NChoosePrize", QStringLiteral("选择奖项…"), [this] { NChoosePrizeClick(); });
     NVoidWinners = item("NVoidWinners", QStringLiteral("作废中奖者…"), [this] { Q_EMIT voidWinnersRequested(); });
     NDrawRecord = item("NDrawRecord", QStringLiteral("抽奖记录"), [this] { Q_EMIT recordWindowRequested(); });
     NRestoreBackup = item("NRestoreBackup", QStringLiteral("恢复备份…"), [this] { Q_EMIT backupWindowRequested(); });
@@ -257,7 +261,7 @@ void TFrmMain::PlaceElements()
     lblTips->move(w - Z(16) - lblTips->width(), h - Z(33));
     if (pnlSignInCode)
         pnlSignInCode->setGeometry(0, 0, w, h);
-    PlaceProof();
+    FitRule();
 }
 
 void TFrmMain::contextMenuEvent(QContextMenuEvent *event)

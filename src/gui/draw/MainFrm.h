@@ -61,6 +61,8 @@ public:
     // Winners were voided, absent people restored or a backup put back: a plan waiting for Space (or the
     // end of the drawing) is made again, so the status line and the next draw follow the database.
     void ReplanAfterChange();
+    // "选择奖项…": the operator picks a prize with places left, planned next; the order goes on after it.
+    void NChoosePrizeClick();
 
     TStatus CurStatus() const { return FSession->CurStatus(); }
     QString Dir() const { return FDir; }
@@ -115,12 +117,14 @@ private:
     TDrawLabel *lblTime;
     TDrawLabel *lblTips;
     TDrawLabel *lblProof; // the draw's commitment while names roll, and its seed after the stop
+    TDrawLabel *lblRule;  // who may win the planned prize, while it has a rule
     TCuePlayer *MediaPlayer1;
     QMenu *pmMain;
     QAction *NPrize, *NName, *NOpenPrizeTask, *N11, *NShowLuckyName, *NReturnBack, *NExportLucky, *NPrizeAgain, *N7,
         *NFullWindow, *NSetting, *N12, *mniHome, *mniTaobao, *mniCreateShortcut, *mniN3, *NCloseAll;
     QAction *N13, *NVoidWinners, *NDrawRecord, *NRestoreBackup; // the evening's safety net
     QAction *NSignInCode, *NRemoteCode;                         // phones in the hall
+    QAction *NChoosePrize;                                      // any prize next
     TSignInCodeView *pnlSignInCode = nullptr;
     QTimer *tmrPreview;
     QTimer *tmrLucky;
@@ -138,6 +142,10 @@ private:
     // The draw's code under the titles ("校验码 3fa2…9c1d", with the seed after the stop).
     void ShowProof();
     void PlaceProof();
+    // The planned prize's rule under the titles (hidden without one), fitted to the screen's width.
+    void ShowRule();
+    void FitRule();
+    QString FRuleText; // the rule in full; the label may show it shortened
     void EnterFullScreen();
     void LeaveFullScreen();
     void tmrTimeTimer();
@@ -156,7 +164,8 @@ private:
     void StartTransition();
     void StopTransition();
     void ResultsAgain();
-    bool PrepareNextPrize();
+    // Plans the next prize (the chosen one when given) and shows it.
+    bool PrepareNextPrize(qint64 chosenPrizeId = 0);
     void PrepareNextPrizeOrOffer();
     void ShowPrizeInfo();
     void CentreLucky();

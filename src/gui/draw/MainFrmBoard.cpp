@@ -22,6 +22,7 @@ void TFrmMain::ShowResults()
     lblSubTitle->hide();
     lblCurrentPrize->hide();
     lblProof->hide();
+    lblRule->hide();
     tmrLucky->start();
     NReturnBack->setEnabled(true);
     PlayResultsCue();

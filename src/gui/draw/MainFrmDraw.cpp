@@ -4,6 +4,7 @@
 #include "gui/draw/MainFrm.h"
 
 #include "core/common/DataFolder.h"
+#include "core/data/PrizeRule.h"
 #include "core/data/SqliteHelper.h"
 #include "core/draw/DrawLogic.h"
 #include "core/draw/DrawProof.h"
@@ -49,6 +50,7 @@ void TFrmMain::StartTransition()
     lblLucky->setText(QString());
     PlayRollingCue();
     FSession->LoadCandidatePool([this] { KeepLive(); });
+    ShowRule();  // as the pool was read under it
     ShowProof(); // the commitment, before any name is picked
     tmrPreview->start();
     ShowPrizeInfo();
@@ -166,11 +168,12 @@ void TFrmMain::PrepareNextPrizeOrOffer()
     }
 }
 
-bool TFrmMain::PrepareNextPrize()
+bool TFrmMain::PrepareNextPrize(qint64 chosenPrizeId)
 {
-    if (!FSession->PrepareNextPrize()) {
+    if (!(chosenPrizeId > 0 ? FSession->PlanChosenPrize(chosenPrizeId) : FSession->PrepareNextPrize())) {
         lblPrizeTitle->setText(QString());
         imgPrizePic->clearPicture();
+        ShowRule();
         return false;
     }
     lblCurrentPrize->setText(FSession->StatusText());
@@ -178,7 +181,41 @@ bool TFrmMain::PrepareNextPrize()
     lblMainTitle->show();
     lblSubTitle->show();
     lblCurrentPrize->show();
+    ShowRule();
     return true;
+}
+
+void TFrmMain::NChoosePrizeClick()
+{
+    RunSerialized([this] {
+        if (RefusedWhileRolling())
+            return;
+        const std::vector<TPrizeChoice> prizes = FSession->PrizesWithPlacesLeft();
+        if (prizes.empty()) {
+            ShowInfo(QStringLiteral("所有奖项都已抽取完毕。"));
+            return;
+        }
+        QStringList items;
+        int current = 0;
+        for (const TPrizeChoice &p : prizes) {
+            if (QString::number(p.id) == FSession->PrizeID())
+                current = int(items.size());
+            items << QStringLiteral("%1（还剩 %2 名）").arg(p.title).arg(p.placesLeft);
+        }
+        if (!AskItem(QStringLiteral("选择奖项"), QStringLiteral("下一轮抽取的奖项："), items, current))
+            return;
+        const TStatus status = CurStatus();
+        StopWinnersPages();
+        if (status == ShowLucky) {
+            tmrLucky->stop();
+            MediaPlayer1->Stop();
+            NReturnBack->setEnabled(false);
+        }
+        if (!PrepareNextPrize(prizes[size_t(current)].id))
+            return;
+        lblLucky->setText(PressSpaceText);
+        CentreLucky();
+    });
 }
 
 void TFrmMain::ShowPrizeInfo()
@@ -208,7 +245,8 @@ void TFrmMain::tmrPreviewTimer()
             tmrPreview->stop();
             if (FSession->NameListAll().isEmpty()) {
                 // Nobody left to draw: the stop records nothing and plans the same prize again; say why.
-                lblLucky->setText(QStringLiteral("没有可以抽取的人员了"));
+                lblLucky->setText(FSession->Rule().Narrows() ? QStringLiteral("本奖项的抽取范围内没有可以抽取的人员了")
+                                                             : QStringLiteral("没有可以抽取的人员了"));
                 CentreLucky();
             }
             return;
@@ -242,10 +280,54 @@ void TFrmMain::ShowProof()
 
 void TFrmMain::PlaceProof()
 {
-    // Centred under the titles, above the names, and on the screen whatever the titles' margins.
-    const int titles = std::max(lblMainTitle->geometry().bottom(), lblSubTitle->geometry().bottom()) + 1;
+    // Centred under the titles (and the rule), above the names, and on the screen whatever the titles'
+    // margins.
+    int top = std::max(lblMainTitle->geometry().bottom(), lblSubTitle->geometry().bottom()) + 1 + Z(4);
+    if (!lblRule->isHidden()) {
+        lblRule->move(std::max(0, CentredLeft(width(), lblRule->width())),
+                      std::max(0, std::min(top, imgBottom->y() - lblRule->height())));
+        top = lblRule->geometry().bottom() + 1 + Z(2);
+    }
     const int bottom = imgBottom->y() - lblProof->height();
-    lblProof->move(std::max(0, CentredLeft(width(), lblProof->width())), std::max(0, std::min(titles + Z(4), bottom)));
+    lblProof->move(std::max(0, CentredLeft(width(), lblProof->width())), std::max(0, std::min(top, bottom)));
+}
+
+void TFrmMain::ShowRule()
+{
+    const TStatus status = CurStatus();
+    FRuleText = status == GamePause || status == GameStart ? RuleScreenText(FSession->Rule()) : QString();
+    lblRule->setAccessibleDescription(FRuleText);
+    FitRule();
+}
+
+void TFrmMain::FitRule()
+{
+    if (FRuleText.isEmpty()) {
+        lblRule->hide();
+        lblRule->setText(QString());
+        PlaceProof();
+        return;
+    }
+    // At most two lines across the screen: a longer list of groups is shortened at its end ("…"), and
+    // the full rule stays in the label's accessible description.
+    const QFontMetrics fm(lblRule->textFont());
+    int wrap = width() - 2 * Z(10);
+    // Where the prize information at the right edge starts as high as the rule's lines reach (a small
+    // screen), the rule keeps to its left, centred as it is.
+    const int top = std::max(lblMainTitle->geometry().bottom(), lblSubTitle->geometry().bottom()) + 1 + Z(4);
+    if (lblPrizeTitle->y() < top + 2 * fm.height() + Z(2))
+        wrap = std::min(wrap, 2 * (lblPrizeTitle->x() - Z(10)) - width());
+    wrap = std::max(wrap, 4 * fm.height());
+    lblRule->setWrapWidth(wrap, false);
+    QString shown = FRuleText;
+    for (int room = 2 * wrap - 2 * fm.height(); room > 0; room -= fm.height()) {
+        lblRule->setText(shown);
+        if (lblRule->lines().size() <= 2)
+            break;
+        shown = fm.elidedText(FRuleText, Qt::ElideRight, room);
+    }
+    lblRule->show();
+    PlaceProof();
 }
 
 QRect TFrmMain::NameArea() const
@@ -253,6 +335,8 @@ QRect TFrmMain::NameArea() const
     int top = std::max(lblMainTitle->geometry().bottom(), lblSubTitle->geometry().bottom()) + 1;
     if (!lblProof->isHidden())
         top = std::max(top, lblProof->geometry().bottom() + 1);
+    if (!lblRule->isHidden())
+        top = std::max(top, lblRule->geometry().bottom() + 1);
     const int margin = D(10);
     int right = width() - 1 - margin;
     // The prize information at the right edge stays readable: names keep to its left.

@@ -80,6 +80,7 @@ void TFrmMain::ApplyScreenScale()
     lblTime->setTextFont(font("Tahoma", 20));
     lblTips->setTextFont(font("Tahoma", 20));
     lblProof->setTextFont(font("Tahoma", 20));
+    lblRule->setTextFont(font("Tahoma", 20));
     PlaceElements();
 }
 

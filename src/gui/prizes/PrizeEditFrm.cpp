@@ -2,6 +2,7 @@
 
 #include "core/common/DataFolder.h"
 #include "core/data/LuckyHelper.h"
+#include "core/data/PrizeRule.h"
 #include "core/data/SqliteHelper.h"
 #include "gui/widgets/BaseHelper.h"
 #include "gui/widgets/DigitEdit.h"
@@ -15,10 +16,12 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
 #include <QShowEvent>
 
+#include <algorithm>
 #include <iterator>
 #include <limits>
 
@@ -26,6 +29,9 @@ namespace {
 
 const QString NoPicture = QStringLiteral("不显示奖品图片");
 const QString PlanInvalid = QStringLiteral("设置有误");
+
+// The height of the rule's block under the picture and the fields; what was below it moves down by it.
+constexpr int RuleBlock = 150;
 
 QString PrizePicFolder()
 {
@@ -123,7 +129,7 @@ TfrmPrizeEdit::TfrmPrizeEdit(QWidget *parent)
     setObjectName(QStringLiteral("frmPrizeEdit"));
     setWindowTitle(QStringLiteral("编辑奖项"));
     setFont(PixelFont(QStringLiteral("Tahoma"), 15));
-    setFixedSize(D(739), D(463));
+    setFixedSize(D(739), D(463 + RuleBlock));
     CreateControls();
     SetTabOrder();
     SetMode(TMode::Add);
@@ -178,30 +184,43 @@ void TfrmPrizeEdit::CreateControls()
     lblID = MakeLabel(this, "lblID", QStringLiteral("0"), 0, 0);
     lblID->hide();
 
-    lbl9 = MakeLabel(this, "lbl9", QStringLiteral("抽奖说明:"), 17, 360);
-    lblPrizeTimes = MakeLabel(this, "lblPrizeTimes", QStringLiteral("暂无说明"), 93, 360);
+    lbl10 = MakeLabel(this, "lbl10", QStringLiteral("抽奖范围:"), 17, 356);
+    cbbRange = Named(new QComboBox(this), "cbbRange");
+    cbbRange->addItem(QStringLiteral("全部人员"));
+    cbbRange->addItem(QStringLiteral("只限勾选的分组"));
+    cbbRange->addItem(QStringLiteral("勾选的分组以外的人员"));
+    cbbRange->setToolTip(QStringLiteral("每个有资格的人中奖机会相同；抽奖时屏幕上显示本奖项的抽取范围"));
+    Place(cbbRange, 93, 351, 245);
+    lstGroups = Named(new QListWidget(this), "lstGroups");
+    lstGroups->setAccessibleName(QStringLiteral("分组"));
+    lstGroups->setGeometry(D(370), D(351), D(306), D(RuleBlock - 14));
+
+    const int y = RuleBlock; // the rest of the dialog, below the rule
+    lbl9 = MakeLabel(this, "lbl9", QStringLiteral("抽奖说明:"), 17, 360 + y);
+    lblPrizeTimes = MakeLabel(this, "lblPrizeTimes", QStringLiteral("暂无说明"), 93, 360 + y);
     lblPrizeTimes->setFont(PixelFont(QStringLiteral("Tahoma"), 17));
-    lblPrizeTimes->setGeometry(D(93), D(360), D(739 - 93 - 10), QFontMetrics(lblPrizeTimes->font()).height());
+    lblPrizeTimes->setGeometry(D(93), D(360 + y), D(739 - 93 - 10), QFontMetrics(lblPrizeTimes->font()).height());
     SetRed(lblPrizeTimes);
 
     bvl1 = Named(new QFrame(this), "bvl1");
     bvl1->setFrameShape(QFrame::HLine);
     bvl1->setFrameShadow(QFrame::Sunken);
-    bvl1->setGeometry(D(10), D(391), D(739 - 20), 2);
+    bvl1->setGeometry(D(10), D(391 + y), D(739 - 20), 2);
 
-    lblMsg = MakeLabel(this, "lblMsg", QString(), 10, 415);
+    lblMsg = MakeLabel(this, "lblMsg", QString(), 10, 415 + y);
     lblMsg->setFont(PixelFont(QStringLiteral("Tahoma"), 17));
     lblMsg->resize(D(460 - 10 - 8), QFontMetrics(lblMsg->font()).height());
     SetRed(lblMsg);
-    btnSave = MakeButton(this, "btnSave", QStringLiteral("增加"), 460, 414, 103, 32, 11);
+    btnSave = MakeButton(this, "btnSave", QStringLiteral("增加"), 460, 414 + y, 103, 32, 11);
     btnSave->setDefault(true);
-    btnCancel = MakeButton(this, "btnCancel", QStringLiteral("取消"), 573, 414, 103, 32, 2);
+    btnCancel = MakeButton(this, "btnCancel", QStringLiteral("取消"), 573, 414 + y, 103, 32, 2);
 }
 
 void TfrmPrizeEdit::SetTabOrder()
 {
-    QWidget *const order[] = {edtTitle,  edtPrizeTitle,    cbbPicName, btnSave, btnCancel,        edtPerNum,
-                              edtAllNum, btnOpenPicFolder, ud1,        ud2,     btnRefreshPicList};
+    QWidget *const order[] = {edtTitle,          edtPrizeTitle, cbbPicName,       btnSave, btnCancel,
+                              edtPerNum,         edtAllNum,     btnOpenPicFolder, ud1,     ud2,
+                              btnRefreshPicList, cbbRange,      lstGroups};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -217,6 +236,7 @@ void TfrmPrizeEdit::ConnectEvents()
     // Only the operator's choice loads a picture; a refill of the list keeps the preview.
     connect(cbbPicName, &QComboBox::activated, this, guarded(&TfrmPrizeEdit::cbbPicNameChange));
     connect(btnSave, &QPushButton::clicked, this, guarded(&TfrmPrizeEdit::btnSaveClick));
+    connect(cbbRange, &QComboBox::currentIndexChanged, this, guarded(&TfrmPrizeEdit::cbbRangeChange));
     connect(btnCancel, &QPushButton::clicked, this, guarded(&TfrmPrizeEdit::btnCancelClick));
     connect(btnOpenPicFolder, &QPushButton::clicked, this, guarded(&TfrmPrizeEdit::btnOpenPicFolderClick));
     connect(btnRefreshPicList, &QPushButton::clicked, this, guarded(&TfrmPrizeEdit::btnRefreshPicListClick));
@@ -230,8 +250,10 @@ void TfrmPrizeEdit::SetMode(TMode mode)
 
 void TfrmPrizeEdit::showEvent(QShowEvent *event)
 {
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         edtTitle->setFocus();
+        RunGuarded([this] { LoadGroups(FMode == TMode::Edit ? ReadPrizeRule(Fid) : TPrizeRule()); });
+    }
     TChildWindow::showEvent(event);
 }
 
@@ -304,6 +326,30 @@ void TfrmPrizeEdit::InitData(const TPrizeRow *prize)
     }
     cbbPicName->setCurrentIndex(found);
     ShowPicture(picName);
+    LoadGroups(ReadPrizeRule(Fid));
+}
+
+void TfrmPrizeEdit::LoadGroups(const TPrizeRule &rule)
+{
+    QStringList groups = GroupsPresent();
+    // A group of the rule that nobody is in now stays in the list, ticked, so it is not dropped unseen.
+    for (const QString &g : rule.groups) {
+        if (!groups.contains(g))
+            groups << g;
+    }
+    lstGroups->clear();
+    for (const QString &g : std::as_const(groups)) {
+        auto *item = new QListWidgetItem(g, lstGroups);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(rule.groups.contains(g) ? Qt::Checked : Qt::Unchecked);
+    }
+    cbbRange->setCurrentIndex(static_cast<int>(rule.mode));
+    cbbRangeChange();
+}
+
+void TfrmPrizeEdit::cbbRangeChange()
+{
+    lstGroups->setEnabled(cbbRange->currentIndex() != static_cast<int>(TRuleMode::Everyone));
 }
 
 void TfrmPrizeEdit::LoadPicList()
@@ -335,6 +381,9 @@ void TfrmPrizeEdit::ClearData()
     edtPrizeTitle->clear();
     cbbPicName->setCurrentIndex(-1);
     imgPrize->clear();
+    cbbRange->setCurrentIndex(0);
+    for (int i = 0; i < lstGroups->count(); ++i)
+        lstGroups->item(i)->setCheckState(Qt::Unchecked);
 }
 
 bool TfrmPrizeEdit::CheckData()
@@ -366,6 +415,16 @@ bool TfrmPrizeEdit::CheckData()
         return refuse(QStringLiteral("总中奖名额不能小于每次抽取名额！"), edtAllNum);
     FPrizeTitle = edtPrizeTitle->text();
     FPicName = cbbPicName->currentText() == NoPicture ? QString() : cbbPicName->currentText();
+    FRule = {static_cast<TRuleMode>(std::clamp(cbbRange->currentIndex(), 0, 2)), {}};
+    if (FRule.mode != TRuleMode::Everyone) {
+        for (int i = 0; i < lstGroups->count(); ++i) {
+            if (lstGroups->item(i)->checkState() == Qt::Checked)
+                FRule.groups << lstGroups->item(i)->text();
+        }
+        FRule.groups.sort();
+        if (FRule.groups.isEmpty())
+            return refuse(QStringLiteral("请勾选抽奖范围的分组！"), lstGroups);
+    }
     FSort = GetNextValue(QStringLiteral("tb_Prize"), QStringLiteral("Sort"));
     return true;
 }
@@ -374,7 +433,18 @@ void TfrmPrizeEdit::AddPrize()
 {
     if (!CheckData())
         return;
-    if (InsertPrize(FTitle, FAllNum, FPerNum, FPrizeTitle, FPicName, FSort)) {
+    // The prize and its rule together, or neither.
+    bool saved = false;
+    {
+        TSQLiteBatch batch;
+        saved = InsertPrize(FTitle, FAllNum, FPerNum, FPrizeTitle, FPicName, FSort) &&
+                SavePrizeRule(QueryTable(QStringLiteral("select max(id) from tb_Prize"))->FieldAsInteger(0), FRule);
+        if (saved)
+            saved = batch.Commit();
+        else
+            batch.Rollback();
+    }
+    if (saved) {
         // Reset first: the reset's preview clears the message label when it changes a count.
         ClearData();
         lblMsg->setText(QStringLiteral("新增成功！"));
@@ -390,7 +460,19 @@ void TfrmPrizeEdit::EditPrize()
 {
     if (!CheckData())
         return;
-    if (UpdatePrize(Fid, FTitle, FAllNum, FPerNum, FPrizeTitle, FPicName)) {
+    // The prize may have started rolling since the editor opened: what it draws from stays as it is.
+    if (RefusedWhileRolling(QString::number(Fid)))
+        return;
+    bool saved = false;
+    {
+        TSQLiteBatch batch;
+        saved = UpdatePrize(Fid, FTitle, FAllNum, FPerNum, FPrizeTitle, FPicName) && SavePrizeRule(Fid, FRule);
+        if (saved)
+            saved = batch.Commit();
+        else
+            batch.Rollback();
+    }
+    if (saved) {
         ClearData();
         lblMsg->setText(QStringLiteral("修改成功！"));
         Q_EMIT prizesChanged();

@@ -3,6 +3,7 @@
 // and shown from the prize list, whose grid it refills after every save.
 
 #include "core/data/LuckyHelper.h"
+#include "core/data/PrizeRule.h"
 #include "gui/widgets/ChildWindow.h"
 
 #include <QString>
@@ -14,6 +15,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class TDigitEdit;
 class TUpDown;
@@ -70,6 +72,7 @@ public:
     QString FPrizeTitle;
     QString FPicName; // empty for no picture
     int FSort = 0;
+    TPrizeRule FRule; // who may win it
 
 Q_SIGNALS:
     // A prize was added or changed; the prize list reloads.
@@ -101,6 +104,10 @@ private:
     QLabel *lblMsg;
     QPushButton *btnSave;
     QPushButton *btnCancel;
+    // Who may win the prize: everyone, only the groups ticked, or everyone but them.
+    QLabel *lbl10;
+    QComboBox *cbbRange;
+    QListWidget *lstGroups;
 
     void CreateControls();
     void SetTabOrder();
@@ -111,6 +118,9 @@ private:
     void AddPrize();
     void EditPrize();
     void ShowPrizeTimes();
+    // The groups present (and those of the rule, present or not), ticked as the rule says.
+    void LoadGroups(const TPrizeRule &rule);
+    void cbbRangeChange();
 
     TMode FMode = TMode::Add;
 };

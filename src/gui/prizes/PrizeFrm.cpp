@@ -2,6 +2,7 @@
 
 #include "core/data/DrawRecord.h"
 #include "core/data/LuckyHelper.h"
+#include "core/data/PrizeRule.h"
 #include "core/data/SqliteHelper.h"
 #include "core/settings/IniHelper.h"
 #include "core/settings/SettingKeys.h"
@@ -38,11 +39,12 @@ struct TColumnDef {
     bool visible;
 };
 
-// Cell order of a prize row: row number, id, title, total, per draw, drawn, prize name, picture, sort.
+// Cell order of a prize row: row number, id, title, total, per draw, drawn, prize name, picture, sort, and
+// who may win it.
 const TColumnDef PrizeColumns[] = {
-    {"序号", 70, true},      {"id", 30, false},       {"奖项名称", 140, true},
-    {"中奖名额", 80, true},  {"每次抽取", 80, true},  {"已抽取", 80, true},
-    {"奖品名称", 150, true}, {"奖品图片", 150, true}, {"排序", 45, false},
+    {"序号", 70, true},     {"id", 30, false},       {"奖项名称", 140, true}, {"中奖名额", 80, true},
+    {"每次抽取", 80, true}, {"已抽取", 80, true},    {"奖品名称", 150, true}, {"奖品图片", 150, true},
+    {"排序", 45, false},    {"抽奖范围", 180, true},
 };
 
 constexpr int CellId = 1;
@@ -110,8 +112,10 @@ void TFrmPrize::SetPrizeEditor(TfrmPrizeEdit *frmPrizeEdit)
         disconnect(FFrmPrizeEdit, nullptr, this, nullptr);
     FFrmPrizeEdit = frmPrizeEdit;
     if (FFrmPrizeEdit) {
-        connect(FFrmPrizeEdit, &TfrmPrizeEdit::prizesChanged, this,
-                [this] { RunGuarded([this] { LoadPrizeList(*FVST); }); });
+        connect(FFrmPrizeEdit, &TfrmPrizeEdit::prizesChanged, this, [this] {
+            RunGuarded([this] { LoadPrizeList(*FVST); });
+            Q_EMIT prizesChanged();
+        });
     }
 }
 
@@ -232,7 +236,7 @@ void LoadPrizeList(TVirtualTreeAdapter &A)
         const TPrizeRow &p = prizes[r];
         int c = 0;
         for (const QString &cell : {QString::number(r + 1), QString::number(p.id), p.title, p.allNum, p.perNum,
-                                    p.hadNum, p.prizeTitle, p.picName, p.sort})
+                                    p.hadNum, p.prizeTitle, p.picName, p.sort, RuleColumnText(ReadPrizeRule(p.id))})
             A.SetCell(c++, r, cell);
     }
     A.EndUpdate();
@@ -340,6 +344,7 @@ void TFrmPrize::btnDeleteClick()
                       [&] { return ClearPrizeWinners(id) && AppendDrawRecord(RecordKind::DeletePrize, title); })) {
         ShowMsg(QStringLiteral("删除成功！"), false);
         LoadPrizeList(*FVST);
+        Q_EMIT prizesChanged();
     } else {
         ShowMsg(QStringLiteral("删除失败！"), false);
     }
@@ -353,6 +358,7 @@ void TFrmPrize::btnMoveUpClick()
     MoveSortUp(QStringLiteral("tb_Prize"), QStringLiteral("Sort"), FVST->GetCell(CellId, p),
                FVST->GetCell(CellSort, p));
     LoadPrizeList(*FVST);
+    Q_EMIT prizesChanged();
     if (p - 1 >= 0)
         FVST->SelectNodeByIndex(p - 1, true); // where the moved prize now stands
 }
@@ -365,6 +371,7 @@ void TFrmPrize::btnMoveDownClick()
     MoveSortDown(QStringLiteral("tb_Prize"), QStringLiteral("Sort"), FVST->GetCell(CellId, p),
                  FVST->GetCell(CellSort, p));
     LoadPrizeList(*FVST);
+    Q_EMIT prizesChanged();
     if (p + 1 < FVST->GetRowCount())
         FVST->SelectNodeByIndex(p + 1, true);
 }

@@ -47,6 +47,10 @@ public:
     void btnCleanAllClick();
     void tmrAutoHideTimer();
 
+Q_SIGNALS:
+    // A prize was added, changed, deleted or moved: a draw waiting for Space plans again.
+    void prizesChanged();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -16,6 +16,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -163,6 +164,28 @@ bool AskText(const QString &title, const QString &prompt, QString &text)
     if (ok)
         text = typed;
     return ok;
+}
+
+bool AskItem(const QString &title, const QString &prompt, const QStringList &items, int &index)
+{
+    if (Seam().capturing) {
+        Seam().shown.push_back({DialogSeam::TKind::Input, title, prompt});
+        if (Seam().inputs.empty())
+            return false;
+        const qsizetype at = items.indexOf(Seam().inputs.front());
+        Seam().inputs.pop_front();
+        if (at < 0)
+            return false;
+        index = int(at);
+        return true;
+    }
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(QApplication::activeWindow(), title, prompt, items,
+                                                 std::clamp(index, 0, int(items.size()) - 1), false, &ok);
+    if (!ok || !items.contains(chosen))
+        return false;
+    index = int(items.indexOf(chosen));
+    return true;
 }
 
 bool RefusedWhileRolling(const QString &prizeId)

@@ -33,6 +33,10 @@ QString AskSaveFileName(const QString &filter, const QString &defaultSuffix, con
 QString AskOpenFileName(const QString &title, const QString &filter);
 // The one-line input dialog: true and the typed text for OK, false for Cancel.
 bool AskText(const QString &title, const QString &prompt, QString &text);
+// The choice from a list: true and the index of the item chosen (starting at `index`) for OK, false for
+// Cancel. Under the seam the next queued input names the item by its text (none queued, or no such item:
+// cancelled).
+bool AskItem(const QString &title, const QString &prompt, const QStringList &items, int &index);
 
 // While names roll, a command that would change what the draw draws from (of one prize, by its id, or
 // of any when empty) is refused: the error box says why and this answers true.

@@ -42,12 +42,12 @@ TEST_F(Provisioning, FreshFolderGetsItsFoldersAndAnEncipheredDatabase)
     EXPECT_EQ(RawExec(plain, "select count(*) from sqlite_master"), SQLITE_NOTADB);
     sqlite3_close(plain);
 
-    EXPECT_EQ(
-        Column("select name from sqlite_master where type in ('table', 'view', 'index') "
-               "and name not like 'sqlite%' order by name"),
-        (QStringList{"ix_NameInfo_Group", "ix_NameInfo_WorkID", "ix_Name_LowerTitle", "ix_Name_PrizeID",
-                     "ix_Name_Title", "ix_SignIn_Device", "tb_Absent", "tb_DrawPool", "tb_DrawRecord", "tb_Name",
-                     "tb_NameInfo", "tb_Prize", "tb_PrizeRule", "tb_PrizeRuleGroup", "tb_SignIn", "vb_Prize_HadNum"}));
+    EXPECT_EQ(Column("select name from sqlite_master where type in ('table', 'view', 'index') "
+                     "and name not like 'sqlite%' order by name"),
+              (QStringList{"ix_NameInfo_Group", "ix_NameInfo_LeftOut", "ix_NameInfo_WorkID", "ix_Name_LowerTitle",
+                           "ix_Name_PrizeID", "ix_Name_Title", "ix_SignIn_Device", "tb_Absent", "tb_DrawPool",
+                           "tb_DrawRecord", "tb_Name", "tb_NameInfo", "tb_Prize", "tb_PrizeRule", "tb_PrizeRuleGroup",
+                           "tb_SignIn", "vb_Prize_HadNum"}));
 }
 
 TEST_F(Provisioning, SchemaKeepsItsColumnRules)
@@ -84,6 +84,9 @@ TEST_F(Provisioning, LookupsUseTheirIndexes)
                     .contains("ix_Name_LowerTitle"));
     EXPECT_TRUE(QueryPlan("update tb_Name set PrizeID = 1 where Title = 'a'").contains("ix_Name_Title"));
     EXPECT_TRUE(QueryPlan("select * from vb_Prize_HadNum").contains("ix_Name_PrizeID"));
+    // Whether anybody is left out is asked at every draw: without visiting everybody.
+    EXPECT_TRUE(
+        QueryPlan("select exists(select 1 from tb_NameInfo where LeftOut <> 0)").contains("ix_NameInfo_LeftOut"));
 }
 
 TEST_F(Provisioning, ExistingDatabaseIsKeptAndGetsTheMissingIndexes)
@@ -102,14 +105,14 @@ TEST_F(Provisioning, ExistingDatabaseIsKeptAndGetsTheMissingIndexes)
     Provision();
     EXPECT_EQ(Column("select Title from tb_Name"), QStringList{"kept"});
     EXPECT_EQ(Column("select name from sqlite_master where type = 'index' and name not like 'sqlite%' order by name"),
-              (QStringList{"ix_NameInfo_Group", "ix_NameInfo_WorkID", "ix_Name_LowerTitle", "ix_Name_PrizeID",
-                           "ix_Name_Title", "ix_SignIn_Device"}));
+              (QStringList{"ix_NameInfo_Group", "ix_NameInfo_LeftOut", "ix_NameInfo_WorkID", "ix_Name_LowerTitle",
+                           "ix_Name_PrizeID", "ix_Name_Title", "ix_SignIn_Device"}));
     // The program's own tables are added beside the documented ones.
     EXPECT_EQ(Column("select name from sqlite_master where type = 'table' and name like 'tb%' order by name"),
               (QStringList{"tb_Absent", "tb_DrawPool", "tb_DrawRecord", "tb_Name", "tb_NameInfo", "tb_Prize",
                            "tb_PrizeRule", "tb_PrizeRuleGroup", "tb_SignIn"}));
     Provision(); // a second start changes nothing
-    EXPECT_EQ(Column("select count(*) from sqlite_master where type = 'index'"), QStringList{"7"});
+    EXPECT_EQ(Column("select count(*) from sqlite_master where type = 'index'"), QStringList{"8"});
 }
 
 TEST_F(Provisioning, UnusableDatabaseIsReportedNotReplaced)

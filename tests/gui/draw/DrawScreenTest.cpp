@@ -5,6 +5,7 @@
 
 #include "QueryHelpers.h"
 #include "core/data/LuckyHelper.h"
+#include "core/data/PrizeRule.h"
 #include "core/data/SqliteHelper.h"
 #include "core/draw/DrawLogic.h"
 #include "core/settings/IniHelper.h"
@@ -18,6 +19,7 @@
 #include "gui/widgets/DrawWidgets.h"
 #include "gui/widgets/FormHelper.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
@@ -201,6 +203,95 @@ private Q_SLOTS:
         QCOMPARE(proof->text(), QStringLiteral("校验码 ") + commitment.left(4) + QChar(0x2026) + commitment.right(4) +
                                     QStringLiteral("　种子 ") + seed.left(4) + QChar(0x2026) + seed.right(4));
         checkPlace();
+    }
+
+    // While a prize with a rule is planned and drawn, the rule stands under the titles in the look of the
+    // draw's code: inside the screen (shortened to two lines when the groups are many), clear of the titles,
+    // the code, the prize information and the names, and readable by assistive technology. The status
+    // line counts the eligible; the next prize without a rule takes the label away.
+    void thePrizesRuleIsShownUnderTheTitles_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("groups");
+        QTest::addColumn<QString>("shown"); // the full text, or empty when it may be shortened
+        QTest::newRow("two groups") << 1 << 2 << QStringLiteral("抽取范围：第1事业部、第2事业部");
+        QTest::newRow("all but two") << 2 << 2 << QStringLiteral("抽取范围：除 第1事业部、第2事业部 以外");
+        QTest::newRow("sixty groups") << 1 << 60 << QString();
+    }
+
+    void thePrizesRuleIsShownUnderTheTitles()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, groups);
+        QFETCH(QString, shown);
+        QVERIFY(WriteIniString("Main", "HidePrizeNameAndPic", "0", "Data/Config.ini"));
+        ExecuteSQL("delete from tb_NameInfo");
+        // Everybody in one of 60 groups, numbered from 1.
+        QVERIFY(ExecuteSQL("insert into tb_NameInfo(NameID, GroupName) select id, '第' || (id % 60 + 1) || "
+                           "'事业部' from tb_Name"));
+        ExecuteSQL("delete from tb_Prize");
+        ExecuteSQL("update tb_Name set PrizeID = null");
+        QVERIFY(InsertPrize(QStringLiteral("部门奖"), 10, 10, QStringLiteral("电脑"), QString(), 1));
+        QVERIFY(InsertPrize(QStringLiteral("普通奖"), 1, 1, QString(), QString(), 2));
+        const qint64 prize = QueryCount("select min(id) from tb_Prize");
+        TPrizeRule rule{TRuleMode(mode), {}};
+        for (int g = 1; g <= groups; ++g)
+            rule.groups << QStringLiteral("第%1事业部").arg(g);
+        rule.groups.sort();
+        QVERIFY(SavePrizeRule(prize, rule));
+        const QString full = RuleScreenText(rule);
+        if (!shown.isEmpty())
+            QCOMPARE(full, shown);
+        const int eligible = QueryCount(mode == 1 ? "select count(*) from tb_NameInfo where GroupName in (select "
+                                                    "GroupName from tb_PrizeRuleGroup)"
+                                                  : "select count(*) from tb_NameInfo where GroupName not in (select "
+                                                    "GroupName from tb_PrizeRuleGroup)");
+
+        auto frm = std::make_unique<TFrmMain>();
+        frm->SetRandomSeed(5);
+        frm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frm.get()));
+        auto *label = Find<TDrawLabel>(*frm, "lblRule");
+        auto *lucky = Find<TDrawLabel>(*frm, "lblLucky");
+        const auto checkLabel = [&] {
+            QVERIFY(!label->isHidden());
+            QVERIFY2(frm->rect().contains(label->geometry()), qPrintable(QStringLiteral("rule at %1,%2 %3x%4")
+                                                                             .arg(label->x())
+                                                                             .arg(label->y())
+                                                                             .arg(label->width())
+                                                                             .arg(label->height())));
+            QVERIFY(label->lines().size() <= 2);
+            if (!shown.isEmpty())
+                QCOMPARE(label->text(), shown);
+            else
+                QVERIFY(label->lines().join(QString()).endsWith(QChar(0x2026)));
+            QCOMPARE(label->textFont().pixelSize(), Find<TDrawLabel>(*frm, "lblProof")->textFont().pixelSize());
+            QCOMPARE(label->textColor(), Find<TDrawLabel>(*frm, "lblProof")->textColor());
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(label);
+            QVERIFY(a);
+            QCOMPARE(a->text(QAccessible::Name), label->lines().join('\n'));
+            QCOMPARE(a->text(QAccessible::Description), full);
+            for (const char *other : {"lblMainTitle", "lblSubTitle", "lblPrizeTitle", "lblProof", "imgBottom"}) {
+                auto *w = Find<QWidget>(*frm, other);
+                if (!w->isHidden())
+                    QVERIFY2(!label->geometry().intersects(w->geometry()), other);
+            }
+            for (int i = 0; i < lucky->lines().size(); ++i)
+                QVERIFY(!lucky->lineRect(i).translated(lucky->pos()).intersects(label->geometry()));
+        };
+        QTest::keyClick(frm.get(), Qt::Key_Space); // plan
+        QCOMPARE(Find<TDrawLabel>(*frm, "lblCurrentPrize")->text(),
+                 QStringLiteral("准备抽取 部门奖，本轮抽取 10 名，可抽 %1 人（第1轮 / 总1轮，已抽0名 / 共 10名）")
+                     .arg(eligible));
+        checkLabel();
+        QTest::keyClick(frm.get(), Qt::Key_Space); // roll
+        frm->tmrPreviewTimer();
+        QCOMPARE(frm->NameListPreview().size(), 10);
+        checkLabel();
+        QTest::keyClick(frm.get(), Qt::Key_Space); // stop; 普通奖 is planned, without a rule
+        QVERIFY(Find<TDrawLabel>(*frm, "lblCurrentPrize")->text().startsWith("准备抽取 普通奖"));
+        QVERIFY(label->isHidden());
+        QVERIFY(WriteIniString("Main", "HidePrizeNameAndPic", "1", "Data/Config.ini"));
     }
 
     // With the prize information shown at the right edge, the names of a large draw keep to its left.

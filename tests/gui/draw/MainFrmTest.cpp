@@ -6,6 +6,7 @@
 #include "core/common/DataFolder.h"
 #include "core/data/DrawRecord.h"
 #include "core/data/LuckyHelper.h"
+#include "core/data/PrizeRule.h"
 #include "core/data/SqliteHelper.h"
 #include "core/phone/PhoneServer.h"
 #include "core/phone/QrCode.h"
@@ -161,6 +162,7 @@ private Q_SLOTS:
                                      "退出全屏显示(&ESC)",
                                      "系统设置",
                                      "-",
+                                     "选择奖项…",
                                      "作废中奖者…",
                                      "抽奖记录",
                                      "恢复备份…",
@@ -778,6 +780,63 @@ private Q_SLOTS:
         Space();
         QCOMPARE(QueryCount("select count(*) from tb_Name where PrizeID is not null"), 2);
         QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
+    }
+
+    // A rule that leaves nobody: the screen says it is the rule's range that is empty, and the stop records
+    // nothing.
+    void aRuleLeavingNobodyIsSaid()
+    {
+        AddPrize("部门奖", 2, 1, 1);
+        AddNames(3);
+        Exec("insert into tb_NameInfo(NameID, GroupName) select id, '市场部' from tb_Name");
+        QVERIFY(SavePrizeRule(QueryCount("select max(id) from tb_Prize"), {TRuleMode::OnlyGroups, {"研发部"}}));
+        TFrmMain &frm = Frm();
+        Space();
+        QCOMPARE(Find<TDrawLabel>(frm, "lblCurrentPrize")->text(),
+                 QString("准备抽取 部门奖，本轮抽取 1 名，可抽 0 人（第1轮 / 总2轮，已抽0名 / 共 2名）"));
+        Space(); // start: nobody in the range
+        frm.tmrPreviewTimer();
+        QCOMPARE(Find<TDrawLabel>(frm, "lblLucky")->text(), QString("本奖项的抽取范围内没有可以抽取的人员了"));
+        Space();
+        QCOMPARE(QueryCount("select count(*) from tb_Name where PrizeID is not null"), 0);
+        QCOMPARE(frm.CurStatus(), TFrmMain::GamePause);
+        QVERIFY(ErrorsShown().isEmpty());
+    }
+
+    // "选择奖项…" offers the prizes with places left; the one chosen is drawn next, then the order goes on.
+    // A cancelled choice changes nothing, and while names roll the choice is refused.
+    void aChosenPrizeIsDrawnNextAndThenTheOrderGoesOn()
+    {
+        AddPrize("三等奖", 2, 1, 1);
+        AddPrize("二等奖", 1, 1, 2);
+        AddPrize("一等奖", 1, 1, 3);
+        AddNames(10);
+        TFrmMain &frm = Frm();
+        Space(); // plans 三等奖
+        auto *line = Find<TDrawLabel>(frm, "lblCurrentPrize");
+        QVERIFY(line->text().startsWith("准备抽取 三等奖"));
+
+        Find<QAction>(frm, "NChoosePrize")->trigger(); // cancelled: nothing queued
+        QVERIFY(line->text().startsWith("准备抽取 三等奖"));
+        DialogSeam::SetNextInput("一等奖（还剩 1 名）");
+        Find<QAction>(frm, "NChoosePrize")->trigger();
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Input).size(), 2);
+        QCOMPARE(line->text(), QString("准备抽取 一等奖，本轮抽取 1 名（第1轮 / 总1轮，已抽0名 / 共 1名）"));
+        QCOMPARE(WinnersOf(QString::number(QueryCount("select id from tb_Prize where Title = '一等奖'"))).size(), 0);
+        const QStringList first = Draw();
+        QCOMPARE(WinnersOf(QString::number(QueryCount("select id from tb_Prize where Title = '一等奖'"))), first);
+        QVERIFY(line->text().startsWith("准备抽取 三等奖"));
+
+        Space(); // roll
+        DialogSeam::SetNextInput("二等奖（还剩 1 名）");
+        Find<QAction>(frm, "NChoosePrize")->trigger();
+        QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error), QStringList{TDrawSession::RollingRefusal()});
+        QCOMPARE(frm.CurStatus(), TFrmMain::GameStart);
+        frm.tmrPreviewTimer();
+        Space(); // stop: recorded for 三等奖
+        QCOMPARE(QueryCount("select count(*) from tb_Name where PrizeID = (select id from tb_Prize where Title = "
+                            "'三等奖')"),
+                 1);
     }
 
     // A lost or damaged cue never stops the draw: every transition completes silently, and each file's

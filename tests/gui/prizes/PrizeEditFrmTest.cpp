@@ -3,7 +3,9 @@
 
 #include "gui/prizes/PrizeEditFrm.h"
 #include "core/data/LuckyHelper.h"
+#include "core/data/PrizeRule.h"
 #include "core/data/SqliteHelper.h"
+#include "core/draw/DrawSession.h"
 #include "gui/FindControl.h"
 #include "gui/WindowFolder.h"
 #include "gui/prizes/PrizeFrm.h"
@@ -16,6 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -110,6 +113,48 @@ class PrizeEditFrmTest : public QObject {
                Find<QLineEdit>(*FEdit, "edtPrizeTitle")->text().isEmpty() &&
                Find<QComboBox>(*FEdit, "cbbPicName")->currentIndex() == -1 &&
                Find<QLabel>(*FEdit, "imgPrize")->pixmap().isNull();
+    }
+
+    // Participants in groups: 研发部 2, 市场部 1, 财务部 1.
+    static void AddGroups()
+    {
+        int id = 0;
+        for (const char *g : {"研发部", "研发部", "市场部", "财务部"}) {
+            ++id;
+            QVERIFY(InsertName(QStringLiteral("员工%1").arg(id)));
+            QVERIFY(ExecuteSQL(QStringLiteral("insert into tb_NameInfo(NameID, GroupName) values (%1, '%2')")
+                                   .arg(id)
+                                   .arg(QString::fromUtf8(g))));
+        }
+    }
+
+    // Chooses the range and ticks exactly the groups named.
+    void SetRule(int range, const QStringList &ticked)
+    {
+        Find<QComboBox>(*FEdit, "cbbRange")->setCurrentIndex(range);
+        auto *list = Find<QListWidget>(*FEdit, "lstGroups");
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setCheckState(ticked.contains(list->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
+    }
+
+    QStringList Ticked() const
+    {
+        QStringList l;
+        auto *list = Find<QListWidget>(*FEdit, "lstGroups");
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->item(i)->checkState() == Qt::Checked)
+                l << list->item(i)->text();
+        }
+        return l;
+    }
+
+    QStringList GroupsListed() const
+    {
+        QStringList l;
+        auto *list = Find<QListWidget>(*FEdit, "lstGroups");
+        for (int i = 0; i < list->count(); ++i)
+            l << list->item(i)->text();
+        return l;
     }
 
     QStringList GridTitles() const
@@ -532,6 +577,90 @@ private Q_SLOTS:
         QVERIFY(FieldsAreReset());
         QCOMPARE(Find<QLabel>(edit, "lblPrizeTimes")->text(), QStringLiteral("该奖项分成 1 次抽取：每次抽取 1 名！"));
         QVERIFY(StoredPrizes().isEmpty());
+    }
+
+    // --- Who may win ---------------------------------------------------------------------------------
+
+    // The rule is chosen from the groups present, saved with the prize, shown in the prize list, loaded
+    // again by the editor, and "only the groups ticked" needs a group.
+    void theRuleIsSavedWithThePrizeAndShownInTheList()
+    {
+        AddGroups();
+        TfrmPrizeEdit &edit = Edit();
+        FFrm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FFrm.get()));
+        QStringList listed;
+        RunModal([&] { Find<QPushButton>(*FFrm, "btnAdd")->click(); },
+                 [&] {
+                     listed = GroupsListed();
+                     Fill("部门奖", "3", "1");
+                     SetRule(1, {});
+                     Find<QPushButton>(edit, "btnSave")->click(); // nothing ticked: refused
+                     QCOMPARE(Find<QLabel>(edit, "lblMsg")->text(), QStringLiteral("请勾选抽奖范围的分组！"));
+                     SetRule(1, {"市场部", "研发部"});
+                     Find<QPushButton>(edit, "btnSave")->click();
+                     QCOMPARE(Find<QLabel>(edit, "lblMsg")->text(), QStringLiteral("新增成功！"));
+                     QCOMPARE(Find<QComboBox>(edit, "cbbRange")->currentIndex(), 0);
+                     QVERIFY(Ticked().isEmpty());
+                     Fill("普通奖", "3", "1");
+                     Find<QPushButton>(edit, "btnSave")->click();
+                     edit.close();
+                 });
+        QCOMPARE(listed, (QStringList{"市场部", "研发部", "财务部"}));
+        QCOMPARE(StoredPrizes().size(), 2);
+        const qint64 ruled = QueryTable("select id from tb_Prize where Title = '部门奖'")->FieldAsInteger(0);
+        QCOMPARE(ReadPrizeRule(ruled), (TPrizeRule{TRuleMode::OnlyGroups, {"市场部", "研发部"}}));
+        QCOMPARE(FFrm->FVST->GetCell(9, 0), QStringLiteral("仅 市场部、研发部"));
+        QCOMPARE(FFrm->FVST->GetCell(9, 1), QStringLiteral("全部人员"));
+
+        // Edited: the rule comes back ticked, and turns round.
+        QStringList loaded;
+        FFrm->FVST->SelectNodeByIndex(0, true);
+        RunModal([&] { Find<QPushButton>(*FFrm, "btnEdit")->click(); },
+                 [&] {
+                     loaded = Ticked();
+                     loaded << QString::number(Find<QComboBox>(edit, "cbbRange")->currentIndex());
+                     SetRule(2, {"财务部"});
+                     Find<QPushButton>(edit, "btnSave")->click();
+                 });
+        QCOMPARE(loaded, (QStringList{"市场部", "研发部", "1"}));
+        QCOMPARE(ReadPrizeRule(ruled), (TPrizeRule{TRuleMode::ExceptGroups, {"财务部"}}));
+        QCOMPARE(FFrm->FVST->GetCell(9, 0), QStringLiteral("除 财务部 以外"));
+    }
+
+    // A rule change of the prize whose names roll is refused like every other edit of it, even with the
+    // editor opened before the names began to roll; another prize's rule can change.
+    void aRuleChangeWhileItsNamesRollIsRefused()
+    {
+        AddGroups();
+        QVERIFY(InsertPrize("部门奖", 3, 1, "", "", 1));
+        QVERIFY(InsertPrize("普通奖", 3, 1, "", "", 2));
+        QVERIFY(SavePrizeRule(1, {TRuleMode::OnlyGroups, {"研发部"}}));
+        TfrmPrizeEdit &edit = Edit();
+        TDrawSession session;
+        QVERIFY(session.PlanChosenPrize(1));
+        session.BeginDraw(); // names roll for 部门奖
+        for (const qint64 id : {1, 2}) {
+            TPrizeRow prize;
+            prize.id = id;
+            prize.title = id == 1 ? "部门奖" : "普通奖";
+            prize.allNum = "3";
+            prize.perNum = "1";
+            edit.SetMode(TfrmPrizeEdit::TMode::Edit);
+            edit.InitData(&prize);
+            SetRule(1, {"财务部"});
+            DialogSeam::ClearShown();
+            edit.btnSaveClick();
+            if (id == 1) {
+                QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Error), QStringList{TDrawSession::RollingRefusal()});
+                QCOMPARE(ReadPrizeRule(1), (TPrizeRule{TRuleMode::OnlyGroups, {"研发部"}}));
+            } else {
+                QVERIFY(DialogSeam::ShownTexts(DialogSeam::TKind::Error).isEmpty());
+                QCOMPARE(ReadPrizeRule(2), (TPrizeRule{TRuleMode::OnlyGroups, {"财务部"}}));
+            }
+            edit.close();
+        }
+        session.SetStatus(TDrawSession::GamePause);
     }
 };
 

@@ -138,16 +138,16 @@ private Q_SLOTS:
         TFrmPrize &frm = Frm();
         QCOMPARE(frm.windowTitle(), QStringLiteral("设置奖项"));
         const QStringList captions = {"序号",   "id",       "奖项名称", "中奖名额", "每次抽取",
-                                      "已抽取", "奖品名称", "奖品图片", "排序"};
+                                      "已抽取", "奖品名称", "奖品图片", "排序",     "抽奖范围"};
         QCOMPARE(Find<TGridView>(frm, "vst")->model()->columnCount(), captions.size());
         for (int c = 0; c < captions.size(); ++c) {
             QCOMPARE(Find<TGridView>(frm, "vst")->model()->headerData(c, Qt::Horizontal).toString(), captions[c]);
             QCOMPARE(Find<TGridView>(frm, "vst")->isColumnHidden(c), c == 1 || c == 8);
         }
         QCOMPARE(frm.FVST->GetRowCount(), 2);
-        const QStringList row0 = {"1", second, "二等奖", "10", "3", "2", "二等奖品", "二等奖.png", "2"};
-        const QStringList row1 = {"2", first, "一等奖", "2", "1", "1", "一等奖品", "一等奖.png", "5"};
-        for (int c = 0; c < 9; ++c) {
+        const QStringList row0 = {"1", second, "二等奖", "10", "3", "2", "二等奖品", "二等奖.png", "2", "全部人员"};
+        const QStringList row1 = {"2", first, "一等奖", "2", "1", "1", "一等奖品", "一等奖.png", "5", "全部人员"};
+        for (int c = 0; c < captions.size(); ++c) {
             QCOMPARE(frm.FVST->GetCell(c, 0), row0[c]);
             QCOMPARE(frm.FVST->GetCell(c, 1), row1[c]);
         }
