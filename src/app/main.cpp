@@ -107,6 +107,7 @@ int main(int argc, char *argv[])
         RunGuarded([frmName] { frmName->btnLuckyClick(); });
     });
     QObject::connect(frmName, &TfrmName::winnersChanged, &frmMain, &TFrmMain::ReplanAfterChange);
+    QObject::connect(frmName, &TfrmName::drawPoolChanged, &frmMain, &TFrmMain::ReplanAfterChange);
     QObject::connect(&frmMain, &TFrmMain::recordWindowRequested, frmDrawRecord,
                      [frmDrawRecord] { ShowModeless(frmDrawRecord); });
     QObject::connect(&frmMain, &TFrmMain::backupWindowRequested, frmBackup, [frmBackup] { ShowModeless(frmBackup); });

@@ -1,5 +1,6 @@
 #include "core/data/NameInfo.h"
 
+#include "core/common/Convert.h"
 #include "core/data/SqliteHelper.h"
 
 #include <QSet>
@@ -76,6 +77,16 @@ bool WorkIDExists(const QString &workId, qint64 exceptId)
                                                                           S(" and NameID <> ") +
                                                                           QString::number(exceptId) + S(" limit 1 ")}))
                ->RowCount() != 0;
+}
+
+std::optional<QString> WorkIDOfName(const QString &title)
+{
+    const auto table = QueryTable(
+        SqlText({S(" select ifnull(i.WorkID, '') from tb_Name n "), S(" left join tb_NameInfo i on i.NameID = n.id "),
+                 S(" where Lower(n.Title) = ") + QuotedStr(AsciiLower(title)), S(" limit 1 ")}));
+    if (table->Eof())
+        return std::nullopt;
+    return table->FieldAsString(0);
 }
 
 QSet<QString> StoredWorkIDs()

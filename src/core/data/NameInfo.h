@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 struct TNameInfo {
@@ -30,6 +31,9 @@ bool SetLeftOut(const std::vector<qint64> &ids, bool leftOut);
 
 // Whether another participant than `exceptId` holds the work number. Raises like QueryTable.
 bool WorkIDExists(const QString &workId, qint64 exceptId = 0);
+// The work number of the participant of this name (ASCII letter case ignored, as names are compared; empty
+// when they have none), or nothing when no participant has the name. Raises like QueryTable.
+std::optional<QString> WorkIDOfName(const QString &title);
 // Every work number stored, for an import that checks many rows. Raises like QueryTable.
 QSet<QString> StoredWorkIDs();
 

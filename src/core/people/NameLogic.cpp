@@ -231,8 +231,14 @@ void ImportPeople(const QList<TImportPerson> &people, TImportCounts &counts, con
                 ++counts.Repeated;
                 continue;
             }
-            if (shared.contains(AsciiLower(name)) || NameExists(name))
+            if (shared.contains(AsciiLower(name))) {
                 title = NameWithWorkID(name, info.workId);
+            } else if (const std::optional<QString> holder = WorkIDOfName(name)) {
+                // The name is on the list: without a work number it is this person, imported before
+                // without one (counted as repeated below); with another one it is a namesake.
+                if (!holder->isEmpty())
+                    title = NameWithWorkID(name, info.workId);
+            }
         }
         if (NameExists(title)) {
             ++counts.Repeated;

@@ -94,10 +94,11 @@ QString NameWithWorkID(const QString &name, const QString &workId);
 
 // Stores every person whose name is not stored yet, in one batch, with their work number, group and mark.
 // A work number already stored (or met earlier in the run) is the same person again: repeated. People of
-// one name with different work numbers are all kept, each under NameWithWorkID; a newcomer whose name is
-// already on the list under another person is stored under NameWithWorkID too, and the one on the list
-// keeps the name it has (it may have won, rolled on screen or be in the record under it). People without
-// a work number are matched by name alone, as pasted lines always were.
+// one name with different work numbers are all kept, each under NameWithWorkID. A name already on the list
+// without a work number is the same person (the list imported again, now with work numbers): repeated. A
+// name on the list with another work number is a namesake: the newcomer is stored under NameWithWorkID,
+// and the one on the list keeps the name it has (it may have won, or be in the record under it). People
+// without a work number are matched by name alone, as pasted lines always were.
 void ImportPeople(const QList<TImportPerson> &people, TImportCounts &counts, const std::function<void()> &live);
 
 // Stores every trimmed line that is not stored yet, in one batch. Each line is stored before the next

@@ -93,6 +93,8 @@ void TfrmNameImport::CreateControls()
     mmName->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmName->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mmName->setPlainText(SampleNames);
+    mmName->setToolTip(
+        QStringLiteral("一行一个名单；从 Excel 复制“姓名、分组、工号”三列时，每行为 姓名<TAB>分组<TAB>工号"));
     left->addWidget(mmName, 1);
     layout->addWidget(grp1, 1);
 
@@ -181,10 +183,10 @@ void TfrmNameImport::btnImportClick()
     // The box is read-only while the import runs, so reading all lines now is the same as reading
     // each line when the import reaches it. The raw text keeps non-breaking spaces as they are.
     if (!FImporting)
-        ImportLinesOf(SplitLines(mmName->document()->toRawText()));
+        ImportPeopleOf(PastedPeople(SplitLines(mmName->document()->toRawText())));
 }
 
-void TfrmNameImport::ImportLinesOf(const QStringList &lines)
+void TfrmNameImport::ImportPeopleOf(const QList<TImportPerson> &people)
 {
     // The loop lets messages run, so a second press (or Enter) could arrive inside it: that press is
     // dropped rather than starting an import of the same text within this one.
@@ -201,7 +203,7 @@ void TfrmNameImport::ImportLinesOf(const QStringList &lines)
         FImporting = false;
     });
 
-    ImportLines(lines, FCounts, LiveEvery(5, [this] { ShowCounts(); }));
+    ImportPeople(people, FCounts, LiveEvery(5, [this] { ShowCounts(); }));
     ShowCounts();
     if (const QString lost = ImportLostText(FCounts.Lost); !lost.isEmpty())
         ShowError(lost);
@@ -248,16 +250,17 @@ void TfrmNameImport::btnFileImportClick()
 
     // One column without a title row, read without a doubt and nothing left aside: the lines as they
     // are, like a paste of that column. Anything else is shown first.
-    QStringList lines;
+    QList<TImportPerson> people;
     const bool plain = SheetColumnCount(rows) == 1 && !LooksLikeHeader(rows[GuessFirstRow(rows)]) &&
                        read->encodingCertain && read->hiddenRows == 0 && read->sheets.size() <= 1;
     if (plain) {
-        lines = JoinColumns(rows, {0}, false);
+        for (const QString &line : JoinColumns(rows, {0}, false))
+            people << TImportPerson{line, {}, {}, false};
     } else {
         TfrmColumnPick pick(*read, path, this);
         if (pick.exec() != QDialog::Accepted)
             return;
-        lines = pick.Lines();
+        people = pick.People();
     }
-    ImportLinesOf(lines);
+    ImportPeopleOf(people);
 }

@@ -522,7 +522,7 @@ TEST_F(NameLogicStore, AWorkNumberIsOnePersonAndNamesakesCarryTheirWorkNumbers)
 {
     struct Case {
         const char *what;
-        QStringList before; // plain names on the list already
+        QList<TImportPerson> earlier; // imported before
         QList<TImportPerson> people;
         TCounts counts; // saved, repeated, empty
         QStringList stored;
@@ -538,18 +538,23 @@ TEST_F(NameLogicStore, AWorkNumberIsOnePersonAndNamesakesCarryTheirWorkNumbers)
          {Person("张伟", "1001", "研发部"), Person("王五"), Person("张伟", "1002", "市场部", true)},
          {3, 0, 0},
          {"张伟(1001)|1001|研发部|", "王五|||", "张伟(1002)|1002|市场部|不参加"}},
-        {"a plain 张伟 on the list already keeps the name",
-         {"张伟"},
+        {"a 张伟 with another work number on the list already keeps the name",
+         {Person("张伟", "1001")},
          {Person("张伟", "1002", "市场部")},
          {1, 0, 0},
-         {"张伟|||", "张伟(1002)|1002|市场部|"}},
-        {"a work number stored by an earlier import",
+         {"张伟|1001||", "张伟(1002)|1002|市场部|"}},
+        {"a plain 张伟 on the list is the same person: the list imported again with work numbers",
+         {Person("张伟"), Person("李娜")},
+         {Person("张伟", "1001", "研发部"), Person("李娜", "1002"), Person("王芳", "1003")},
+         {1, 2, 0},
+         {"张伟|||", "李娜|||", "王芳|1003||"}},
+        {"a work number met again in the run",
          {},
          {Person("赵六", "2001"), Person(" "), Person("赵六", "2001"), Person("赵六")},
          {1, 2, 1},
          {"赵六|2001||"}},
         {"names without work numbers as always",
-         {"Tom"},
+         {Person("Tom")},
          {Person("tom"), Person("Ann", "", "", true), Person("Ann")},
          {1, 2, 0},
          {"Tom|||", "Ann|||不参加"}},
@@ -557,8 +562,8 @@ TEST_F(NameLogicStore, AWorkNumberIsOnePersonAndNamesakesCarryTheirWorkNumbers)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Exec("delete from tb_Name");
-        for (const QString &name : c.before)
-            ASSERT_TRUE(InsertName(name));
+        TImportCounts before;
+        ImportPeople(c.earlier, before, nullptr);
         TImportCounts counts;
         ImportPeople(c.people, counts, nullptr);
         EXPECT_EQ(Of(counts), c.counts);
@@ -566,11 +571,12 @@ TEST_F(NameLogicStore, AWorkNumberIsOnePersonAndNamesakesCarryTheirWorkNumbers)
     }
     // A later import of the same work number, under any name, is the same person again.
     TImportCounts again;
-    ImportPeople({Person("Tom", "2001")}, again, nullptr);
-    EXPECT_EQ(Of(again), (TCounts{1, 0, 0}));
-    TImportCounts twice;
-    ImportPeople({Person("Tommy", "2001")}, twice, nullptr);
-    EXPECT_EQ(Of(twice), (TCounts{0, 1, 0}));
+    ImportPeople({Person("Ann", "2001")}, again, nullptr);
+    EXPECT_EQ(Of(again), (TCounts{0, 1, 0})); // the plain Ann on the list
+    ImportPeople({Person("Bob", "2001")}, again, nullptr);
+    EXPECT_EQ(Of(again), (TCounts{1, 1, 0}));
+    ImportPeople({Person("Bobby", "2001")}, again, nullptr);
+    EXPECT_EQ(Of(again), (TCounts{1, 2, 0}));
 }
 
 // A workbook with 姓名/工号/部门/不参加 columns under a title line, made with the program's own writer:
