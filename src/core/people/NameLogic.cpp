@@ -7,11 +7,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 QStringList SplitLines(const QString &text)
 {
@@ -207,7 +210,24 @@ void ImportPeople(const QList<TImportPerson> &people, TImportCounts &counts, con
     std::optional<QSet<QString>> workIds; // read once the first work number comes, so plain lists never ask
     // One transaction with chunked commits: a per-row commit makes tens of thousands of lines take
     // minutes, and a crash still loses at most the current chunk.
-    TSQLiteBatch batch;
+    constexpr int ChunkRows = 500;
+    TSQLiteBatch batch(DataFolder::DatabaseFile, ChunkRows);
+    // What the stored people carry goes in a hundred at a time (a statement each would double the import's
+    // time), and always before the commit of their names' chunk: a name and its work number stand or fall
+    // together, also when an error ends the run.
+    std::vector<std::pair<QString, TNameInfo>> infos;
+    int stored = 0;
+    const auto storeInfos = [&infos] {
+        InsertInfoByTitle(infos);
+        infos.clear();
+    };
+    const auto storeLeftInfos = qScopeGuard([&storeInfos] {
+        try {
+            storeInfos(); // an error ends the run: what was stored keeps what it carries
+        } catch (const std::exception &) {
+            // the database went away under the run; its error is on its way up already
+        }
+    });
     for (const TImportPerson &person : people) {
         if (live)
             live();
@@ -224,6 +244,7 @@ void ImportPeople(const QList<TImportPerson> &people, TImportCounts &counts, con
             continue;
         }
         QString title = name;
+        bool titleFree = false; // known to be on nobody
         if (!info.workId.isEmpty()) {
             if (!workIds)
                 workIds = StoredWorkIDs();
@@ -238,18 +259,25 @@ void ImportPeople(const QList<TImportPerson> &people, TImportCounts &counts, con
                 // without one (counted as repeated below); with another one it is a namesake.
                 if (!holder->isEmpty())
                     title = NameWithWorkID(name, info.workId);
+            } else {
+                titleFree = true;
             }
         }
-        if (NameExists(title)) {
+        if (!titleFree && NameExists(title)) {
             ++counts.Repeated;
         } else if (InsertName(title)) {
-            InsertInfoOfLastName(info);
+            if (!info.IsEmpty())
+                infos.emplace_back(title, info);
+            if (infos.size() >= 100 || (!infos.empty() && (stored + 1) % ChunkRows == 0))
+                storeInfos();
+            ++stored;
             ++counts.Saved;
             batch.RowDone();
             if (workIds && !info.workId.isEmpty())
                 workIds->insert(info.workId);
         }
     }
+    storeInfos();
     const int lost = batch.Finish();
     counts.Saved -= lost;
     counts.Lost += lost;

@@ -307,23 +307,18 @@ QStringList TfrmColumnPick::Lines() const
 void TfrmColumnPick::CreateRoleControls(QBoxLayout *layout)
 {
     auto *row = new QHBoxLayout;
-    lblRoles = Named(new QLabel(QStringLiteral("工号："), this), "lblRoles");
+    lblWorkId = Named(new QLabel(QStringLiteral("工号："), this), "lblWorkId");
     cbbWorkIdColumn = Named(new QComboBox(this), "cbbWorkIdColumn");
     cbbGroupColumn = Named(new QComboBox(this), "cbbGroupColumn");
     cbbLeftOutColumn = Named(new QComboBox(this), "cbbLeftOutColumn");
     cbbLeftOutColumn->setToolTip(QStringLiteral("这一列为 1、是、yes 或 不参加 的人员不参加抽奖"));
-    row->addWidget(lblRoles);
+    row->addWidget(lblWorkId);
     row->addWidget(cbbWorkIdColumn, 1);
     row->addWidget(new QLabel(QStringLiteral("分组（部门）："), this));
     row->addWidget(cbbGroupColumn, 1);
     row->addWidget(new QLabel(QStringLiteral("不参加："), this));
     row->addWidget(cbbLeftOutColumn, 1);
     layout->addLayout(row);
-    for (QComboBox *box : {cbbWorkIdColumn, cbbGroupColumn, cbbLeftOutColumn})
-        connect(box, &QComboBox::currentIndexChanged, this, [this] {
-            if (!FFilling)
-                Refresh();
-        });
 }
 
 void TfrmColumnPick::FillRoles(const QStringList &captions)

@@ -67,7 +67,7 @@ private:
     QListWidget *lstExtraColumns;
     QCheckBox *chkSkipHeader;
     // The columns of the work number, the group and the mark; "（无）" for none.
-    QLabel *lblRoles;
+    QLabel *lblWorkId;
     QComboBox *cbbWorkIdColumn;
     QComboBox *cbbGroupColumn;
     QComboBox *cbbLeftOutColumn;

@@ -236,7 +236,9 @@ void TfrmName::vstNewText(int row, int column, const QString &text)
     }
     const QString id = FVST->GetCell(ColId, row);
     if (id.isEmpty()) {
-        InsertName(text);
+        // Added while one group is shown: the newcomer belongs to it, and stays in view.
+        if (InsertName(text) && cbbGroupFilter->currentIndex() > 0)
+            InsertInfoOfLastName({QString(), cbbGroupFilter->currentData().toString(), false});
         ShowNameList(false);
         FVST->SelectLastNode();
     } else {

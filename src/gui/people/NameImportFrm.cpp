@@ -93,8 +93,7 @@ void TfrmNameImport::CreateControls()
     mmName->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmName->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mmName->setPlainText(SampleNames);
-    mmName->setToolTip(
-        QStringLiteral("一行一个名单；从 Excel 复制“姓名、分组、工号”三列时，每行为 姓名<TAB>分组<TAB>工号"));
+    mmName->setToolTip(QStringLiteral("一行一个名单；也可以从 Excel 复制“姓名、分组、工号”三列，每行三项以 Tab 分隔"));
     left->addWidget(mmName, 1);
     layout->addWidget(grp1, 1);
 

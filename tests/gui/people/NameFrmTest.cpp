@@ -442,9 +442,15 @@ private Q_SLOTS:
         Find<QPushButton>(*FFrm, "btnTakePart")->click();
         QCOMPARE(LeftOutCount(), 1);
         QCOMPARE(lblLeftOut->text(), QString("不参加抽奖：1 人"));
+        // Added while the group is shown: the newcomer is one of it.
+        Find<QPushButton>(*FFrm, "btnAdd")->click();
+        FFrm->vstNewText(2, 2, "钱七");
+        QCOMPARE(GridColumn(2), QStringList({"张三", "李四", "钱七"}));
+        QCOMPARE(FFrm->FVST->FocusedRow(), 2);
         choose(0);
-        QCOMPARE(GridColumn(2), QStringList({"张三", "李四", "王五", "赵六"}));
-        QCOMPARE(GridColumn(7), QStringList({"", "不参加", "", ""}));
+        QCOMPARE(GridColumn(2), QStringList({"张三", "李四", "王五", "赵六", "钱七"}));
+        QCOMPARE(GridColumn(6), QStringList({"研发部", "研发部", "市场部", "", "研发部"}));
+        QCOMPARE(GridColumn(7), QStringList({"", "不参加", "", "", ""}));
     }
 
     // Work numbers and groups are typed into their cells once the columns are shown; a work number is one
