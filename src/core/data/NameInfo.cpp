@@ -56,19 +56,17 @@ bool InsertInfoOfLastName(const TNameInfo &info)
                                    QuotedStr(info.group) + u',' + (info.leftOut ? u'1' : u'0') + u')'}));
 }
 
-bool InsertInfoByTitle(const std::vector<std::pair<QString, TNameInfo>> &people)
+bool InsertInfos(const std::vector<std::pair<qint64, TNameInfo>> &people)
 {
     if (people.empty())
         return true;
     QStringList values;
     values.reserve(qsizetype(people.size()));
-    for (const auto &[title, info] : people)
-        values << u'(' + QuotedStr(title) + u',' + QuotedStr(info.workId) + u',' + QuotedStr(info.group) + u',' +
+    for (const auto &[id, info] : people)
+        values << u'(' + QString::number(id) + u',' + QuotedStr(info.workId) + u',' + QuotedStr(info.group) + u',' +
                       (info.leftOut ? u'1' : u'0') + u')';
-    return ExecuteSQL(SqlText(
-        {S(" insert or replace into tb_NameInfo(NameID, WorkID, GroupName, LeftOut) "),
-         S(" with v(Title, WorkID, GroupName, LeftOut) as (values ") + values.join(u',') + S(") "),
-         S(" select n.id, v.WorkID, v.GroupName, v.LeftOut from v "), S(" join tb_Name n on n.Title = v.Title ")}));
+    return ExecuteSQL(SqlText({S(" insert or replace into tb_NameInfo(NameID, WorkID, GroupName, LeftOut) "),
+                               S(" values ") + values.join(u',')}));
 }
 
 bool SetWorkID(qint64 id, const QString &workId)

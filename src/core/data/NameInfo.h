@@ -24,9 +24,9 @@ QHash<qint64, TNameInfo> NameInfoById();
 
 // Stores what a participant just inserted on this connection carries (nothing when it carries nothing).
 bool InsertInfoOfLastName(const TNameInfo &info);
-// Stores what each participant of the titles (as stored, exactly) carries, in one statement: an import
-// gathers a few hundred at a time instead of paying a statement for each.
-bool InsertInfoByTitle(const std::vector<std::pair<QString, TNameInfo>> &people);
+// Stores what each participant (by id) carries, in one statement: an import gathers a hundred at a time
+// instead of paying a statement for each.
+bool InsertInfos(const std::vector<std::pair<qint64, TNameInfo>> &people);
 
 // Each returns ExecuteSQL's result (false after its error text was shown).
 bool SetWorkID(qint64 id, const QString &workId);

@@ -215,10 +215,10 @@ void ImportPeople(const QList<TImportPerson> &people, TImportCounts &counts, con
     // What the stored people carry goes in a hundred at a time (a statement each would double the import's
     // time), and always before the commit of their names' chunk: a name and its work number stand or fall
     // together, also when an error ends the run.
-    std::vector<std::pair<QString, TNameInfo>> infos;
+    std::vector<std::pair<qint64, TNameInfo>> infos;
     int stored = 0;
     const auto storeInfos = [&infos] {
-        InsertInfoByTitle(infos);
+        InsertInfos(infos);
         infos.clear();
     };
     const auto storeLeftInfos = qScopeGuard([&storeInfos] {
@@ -267,7 +267,7 @@ void ImportPeople(const QList<TImportPerson> &people, TImportCounts &counts, con
             ++counts.Repeated;
         } else if (InsertName(title)) {
             if (!info.IsEmpty())
-                infos.emplace_back(title, info);
+                infos.emplace_back(LastInsertId(), info);
             if (infos.size() >= 100 || (!infos.empty() && (stored + 1) % ChunkRows == 0))
                 storeInfos();
             ++stored;
