@@ -4,7 +4,9 @@
 //     "导入左侧名单"; and a line's cost in the batch against the same checks and inserts committing each
 //     row on the kept connection, and opening, keying and closing the database for every operation;
 //  2. pasting 70,000 lines the same way;
-//  3. generating 100,000 numbers with "保存".
+//  3. generating 100,000 numbers with "保存";
+//  5. 100,000 people pasted as "姓名<TAB>分组<TAB>工号" (200 groups, 1 % namesakes) against 100,000 plain
+//     names, each into an empty list.
 // For each run it also prints the longest stretch in which the window processed no messages, seen by a
 // 1 ms timer whose timeouts are timestamped.
 
@@ -228,6 +230,52 @@ int main(int argc, char *argv[])
         std::printf("\nPaste of 500,000 lines into the box: %7.1f ms in all, of which the window's handler %.3f ms\n",
                     pasteMs, handler.nsecsElapsed() / 1e6);
         box->clear();
+    }
+
+    // 5. Work numbers and groups beside the names: the import's extra work (the work numbers looked up, a
+    //    row of tb_NameInfo each) against plain names, like with like, each into an empty list.
+    {
+        constexpr int people = 100000;
+        QStringList plain, columns;
+        plain.reserve(people);
+        columns.reserve(people);
+        for (int i = 0; i < people; ++i) {
+            plain << QStringLiteral("参选人%1").arg(i, 6, 10, QChar('0'));
+            // Every 100th person shares the name of the one before, with another work number.
+            const int named = i % 100 == 99 ? i - 1 : i;
+            columns << QStringLiteral("员工%1\t部门%2\t%3")
+                           .arg(named, 6, 10, QChar('0'))
+                           .arg(i % 200, 3, 10, QChar('0'))
+                           .arg(100000 + i);
+        }
+        // Each run into a new program folder of its own, twice each, alternately: a list that grew and
+        // shrank before would slow whichever run came later.
+        const auto importInto = [](const QStringList &lines, bool pasted) {
+            QTemporaryDir fresh;
+            DataFolder::SetProgramDir(fresh.path());
+            ProvisionDataFolder();
+            TImportCounts counts;
+            const double ms = Ms([&] {
+                if (pasted)
+                    ImportPeople(PastedPeople(lines), counts, nullptr);
+                else
+                    ImportLines(lines, counts, nullptr);
+            });
+            CloseDatabases();
+            std::printf("    saved %d, repeated %d: %.2f s\n", counts.Saved, counts.Repeated, ms / 1000);
+            return ms;
+        };
+        double plainMs = 1e300, columnsMs = 1e300;
+        for (int round = 0; round < 2; ++round) {
+            plainMs = std::min(plainMs, importInto(plain, false));
+            columnsMs = std::min(columnsMs, importInto(columns, true));
+        }
+        DataFolder::SetProgramDir(dir.path());
+        std::printf("\nImport of 100,000 plain names (best of 2):                    %7.2f s\n", plainMs / 1000);
+        std::printf(
+            "Import of 100,000 \"姓名<TAB>分组<TAB>工号\" lines (best of 2):    %7.2f s: %.2fx the plain names %s\n",
+            columnsMs / 1000, columnsMs / plainMs,
+            AtMost("import with work numbers and groups against plain names", columnsMs / plainMs, 2, "x").c_str());
     }
 
     delete frmCreateNum;

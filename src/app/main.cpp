@@ -108,6 +108,7 @@ int main(int argc, char *argv[])
     });
     QObject::connect(frmName, &TfrmName::winnersChanged, &frmMain, &TFrmMain::ReplanAfterChange);
     QObject::connect(frmPrize, &TFrmPrize::prizesChanged, &frmMain, &TFrmMain::ReplanAfterChange);
+    QObject::connect(frmName, &TfrmName::drawPoolChanged, &frmMain, &TFrmMain::ReplanAfterChange);
     QObject::connect(&frmMain, &TFrmMain::recordWindowRequested, frmDrawRecord,
                      [frmDrawRecord] { ShowModeless(frmDrawRecord); });
     QObject::connect(&frmMain, &TFrmMain::backupWindowRequested, frmBackup, [frmBackup] { ShowModeless(frmBackup); });

@@ -586,6 +586,11 @@ int ChangedRows(const QString &dbFile)
     return sqlite3_changes(KeptConnection(GetFullPath(dbFile)));
 }
 
+qint64 LastInsertId(const QString &dbFile)
+{
+    return sqlite3_last_insert_rowid(KeptConnection(GetFullPath(dbFile)));
+}
+
 TDataStamp DataStamp(const QString &dbFile)
 {
     TConnection &c = Acquire(GetFullPath(dbFile));

@@ -121,6 +121,8 @@ void SetSqlErrorDisplay(TSqlErrorDisplay display);
 
 // How many rows the last statement on the database changed.
 int ChangedRows(const QString &dbFile = DataFolder::DatabaseFile);
+// The id the last insert on the database gave its row.
+qint64 LastInsertId(const QString &dbFile = DataFolder::DatabaseFile);
 
 // What a caller keeping data read from the database compares to know whether its copy is current: it
 // changes with every write through the kept connection (committed or not), every commit by another

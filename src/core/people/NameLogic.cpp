@@ -1,13 +1,20 @@
 #include "core/people/NameLogic.h"
 
 #include "core/data/LuckyHelper.h"
+#include "core/data/NameInfo.h"
 #include "core/data/SqliteHelper.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 QStringList SplitLines(const QString &text)
 {
@@ -140,31 +147,149 @@ QString NumbersLostText(int lost)
                : QString();
 }
 
-void ImportLines(const QStringList &lines, TImportCounts &counts, const std::function<void()> &live)
+TImportPerson PastedPerson(const QString &line)
 {
+    if (!line.contains(u'\t'))
+        return {line, {}, {}, false};
+    const QStringList fields = line.split(u'\t');
+    return {fields.value(0), fields.value(2), fields.value(1), false};
+}
+
+QList<TImportPerson> PastedPeople(const QStringList &lines)
+{
+    QList<TImportPerson> people;
+    people.reserve(lines.size());
+    for (const QString &line : lines)
+        people << PastedPerson(line);
+    return people;
+}
+
+bool IsLeftOutMark(const QString &cell)
+{
+    static const QStringList Marks = {QStringLiteral("1"),          QStringLiteral("是"),     QStringLiteral("yes"),
+                                      QStringLiteral("y"),          QStringLiteral("true"),   QStringLiteral("不参加"),
+                                      QStringLiteral("不参加抽奖"), QStringLiteral("不参与"), QStringLiteral("√"),
+                                      QStringLiteral("✓"),          QStringLiteral("✔")};
+    return Marks.contains(AsciiLower(TrimName(cell)));
+}
+
+QString NameWithWorkID(const QString &name, const QString &workId)
+{
+    return name + u'(' + workId + u')';
+}
+
+namespace {
+
+// The names that people with different work numbers share within one run: each of them is stored with
+// their work number, the first one too.
+QSet<QString> SharedNames(const QList<TImportPerson> &people)
+{
+    QHash<QString, QString> firstWorkId;
+    QSet<QString> shared;
+    for (const TImportPerson &person : people) {
+        if (person.workId.isEmpty())
+            continue;
+        const QString workId = TrimName(person.workId);
+        const QString key = AsciiLower(TrimName(person.name));
+        if (workId.isEmpty() || key.isEmpty())
+            continue;
+        const auto seen = firstWorkId.constFind(key);
+        if (seen == firstWorkId.cend())
+            firstWorkId.insert(key, workId);
+        else if (*seen != workId)
+            shared.insert(key);
+    }
+    return shared;
+}
+
+} // namespace
+
+void ImportPeople(const QList<TImportPerson> &people, TImportCounts &counts, const std::function<void()> &live)
+{
+    const QSet<QString> shared = SharedNames(people);
+    std::optional<QSet<QString>> workIds; // read once the first work number comes, so plain lists never ask
     // One transaction with chunked commits: a per-row commit makes tens of thousands of lines take
     // minutes, and a crash still loses at most the current chunk.
-    TSQLiteBatch batch;
-    for (const QString &line : lines) {
+    constexpr int ChunkRows = 500;
+    TSQLiteBatch batch(DataFolder::DatabaseFile, ChunkRows);
+    // What the stored people carry goes in a hundred at a time (a statement each would double the import's
+    // time), and always before the commit of their names' chunk: a name and its work number stand or fall
+    // together, also when an error ends the run.
+    std::vector<std::pair<qint64, TNameInfo>> infos;
+    int stored = 0;
+    const auto storeInfos = [&infos] {
+        InsertInfos(infos);
+        infos.clear();
+    };
+    const auto storeLeftInfos = qScopeGuard([&storeInfos] {
+        try {
+            storeInfos(); // an error ends the run: what was stored keeps what it carries
+        } catch (const std::exception &) {
+            // the database went away under the run; its error is on its way up already
+        }
+    });
+    for (const TImportPerson &person : people) {
         if (live)
             live();
-        const QString name = TrimName(line);
+        const QString name = TrimName(person.name);
         if (name.isEmpty()) {
             ++counts.Empty;
-        } else if (!IsStorableText(name)) {
+            continue;
+        }
+        const TNameInfo info{TrimName(person.workId), TrimName(person.group), person.leftOut};
+        if (!IsStorableText(name) || !IsStorableText(info.workId) || !IsStorableText(info.group)) {
             // A line no statement can hold (a NUL from a pasted UTF-16 file) is counted, and the lines are
             // told about together after the run, not one box each.
             ++counts.Unstorable;
-        } else if (NameExists(name)) {
+            continue;
+        }
+        QString title = name;
+        bool titleFree = false; // known to be on nobody
+        if (!info.workId.isEmpty()) {
+            if (!workIds)
+                workIds = StoredWorkIDs();
+            if (workIds->contains(info.workId)) {
+                ++counts.Repeated;
+                continue;
+            }
+            if (shared.contains(AsciiLower(name))) {
+                title = NameWithWorkID(name, info.workId);
+            } else if (const std::optional<QString> holder = WorkIDOfName(name)) {
+                // The name is on the list: without a work number it is this person, imported before
+                // without one (counted as repeated below); with another one it is a namesake.
+                if (!holder->isEmpty())
+                    title = NameWithWorkID(name, info.workId);
+            } else {
+                titleFree = true;
+            }
+        }
+        if (!titleFree && NameExists(title)) {
             ++counts.Repeated;
-        } else if (InsertName(name)) {
+        } else if (InsertName(title)) {
+            if (!info.IsEmpty())
+                infos.emplace_back(LastInsertId(), info);
+            if (infos.size() >= 100 || (!infos.empty() && (stored + 1) % ChunkRows == 0))
+                storeInfos();
+            ++stored;
             ++counts.Saved;
             batch.RowDone();
+            if (workIds && !info.workId.isEmpty())
+                workIds->insert(info.workId);
         }
     }
+    storeInfos();
     const int lost = batch.Finish();
     counts.Saved -= lost;
     counts.Lost += lost;
+}
+
+void ImportLines(const QStringList &lines, TImportCounts &counts, const std::function<void()> &live)
+{
+    QList<TImportPerson> people;
+    people.reserve(lines.size());
+    for (const QString &line : lines)
+        people << TImportPerson{line, {}, {}, false};
+    ImportPeople(people, counts, live);
 }
 
 QString LargeRunQuestion(qint64 numbers)

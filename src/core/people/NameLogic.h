@@ -71,6 +71,36 @@ QString TrimName(const QString &line);
 // The one box after a run with lines that could not be stored; empty when there were none.
 QString UnstorableLinesText(int lines);
 
+// One participant of an import: the line that becomes the name (trimmed as a pasted line), and what a
+// file's or a paste's other columns said about them.
+struct TImportPerson {
+    QString name;
+    QString workId; // 工号
+    QString group;  // 分组 (部门)
+    bool leftOut = false;
+};
+
+// A pasted line: "姓名<TAB>分组<TAB>工号"; a line without a TAB is a name alone, as it always was.
+TImportPerson PastedPerson(const QString &line);
+QList<TImportPerson> PastedPeople(const QStringList &lines);
+
+// Whether a cell of a "不参加" column marks its row as left out of every draw: 1, 是, yes, y, true, 不参加,
+// a tick. An empty cell, 0, 否, no and anything else leave the person in.
+bool IsLeftOutMark(const QString &cell);
+
+// The name a person is stored under when their name alone is taken or shared: the work number in brackets,
+// 张伟(1001).
+QString NameWithWorkID(const QString &name, const QString &workId);
+
+// Stores every person whose name is not stored yet, in one batch, with their work number, group and mark.
+// A work number already stored (or met earlier in the run) is the same person again: repeated. People of
+// one name with different work numbers are all kept, each under NameWithWorkID. A name already on the list
+// without a work number is the same person (the list imported again, now with work numbers): repeated. A
+// name on the list with another work number is a namesake: the newcomer is stored under NameWithWorkID,
+// and the one on the list keeps the name it has (it may have won, or be in the record under it). People
+// without a work number are matched by name alone, as pasted lines always were.
+void ImportPeople(const QList<TImportPerson> &people, TImportCounts &counts, const std::function<void()> &live);
+
 // Stores every trimmed line that is not stored yet, in one batch. Each line is stored before the next
 // one is checked, so later copies of a line count as repeated. `live` runs before each line. The
 // counts are updated in place, so after an error they show the progress up to the failing line.

@@ -1416,12 +1416,20 @@ const QStringList NameTitles = {QStringLiteral("姓名"),
                                 QStringLiteral("full name"),
                                 QStringLiteral("names")};
 const QStringList OtherTitles = {
-    QStringLiteral("序号"),     QStringLiteral("编号"),       QStringLiteral("工号"), QStringLiteral("员工编号"),
-    QStringLiteral("部门"),     QStringLiteral("单位"),       QStringLiteral("公司"), QStringLiteral("职位"),
-    QStringLiteral("职务"),     QStringLiteral("岗位"),       QStringLiteral("性别"), QStringLiteral("手机"),
-    QStringLiteral("电话"),     QStringLiteral("手机号"),     QStringLiteral("号码"), QStringLiteral("票号"),
-    QStringLiteral("中奖奖项"), QStringLiteral("备注"),       QStringLiteral("no"),   QStringLiteral("no."),
-    QStringLiteral("id"),       QStringLiteral("department"), QStringLiteral("dept"), QStringLiteral("team")};
+    QStringLiteral("序号"),       QStringLiteral("编号"),       QStringLiteral("工号"),   QStringLiteral("员工编号"),
+    QStringLiteral("部门"),       QStringLiteral("单位"),       QStringLiteral("公司"),   QStringLiteral("职位"),
+    QStringLiteral("职务"),       QStringLiteral("岗位"),       QStringLiteral("性别"),   QStringLiteral("手机"),
+    QStringLiteral("电话"),       QStringLiteral("手机号"),     QStringLiteral("号码"),   QStringLiteral("票号"),
+    QStringLiteral("中奖奖项"),   QStringLiteral("备注"),       QStringLiteral("no"),     QStringLiteral("no."),
+    QStringLiteral("id"),         QStringLiteral("department"), QStringLiteral("dept"),   QStringLiteral("team"),
+    QStringLiteral("分组"),       QStringLiteral("组别"),       QStringLiteral("桌号"),   QStringLiteral("不参加"),
+    QStringLiteral("不参加抽奖"), QStringLiteral("员工号"),     QStringLiteral("职工号"), QStringLiteral("group")};
+const QStringList WorkIdTitles = {QStringLiteral("工号"),   QStringLiteral("员工编号"), QStringLiteral("员工号"),
+                                  QStringLiteral("职工号"), QStringLiteral("work id"),  QStringLiteral("employee id")};
+const QStringList GroupTitles = {QStringLiteral("分组"),       QStringLiteral("部门"), QStringLiteral("组别"),
+                                 QStringLiteral("小组"),       QStringLiteral("桌号"), QStringLiteral("group"),
+                                 QStringLiteral("department"), QStringLiteral("dept"), QStringLiteral("team")};
+const QStringList LeftOutTitles = {QStringLiteral("不参加"), QStringLiteral("不参加抽奖"), QStringLiteral("不参与")};
 
 // A title as it is compared: without blanks of any kind ("姓  名", "姓　名" are 姓名), in lower case.
 QString FoldTitle(const QString &cell)
@@ -1520,4 +1528,40 @@ QStringList JoinColumns(const TSheetRows &rows, const QList<int> &columns, bool 
         lines << (others.isEmpty() ? first : TrimName(first) + u'（' + others.join(u'，') + u'）');
     }
     return lines;
+}
+
+TColumnRoles GuessColumnRoles(const TSheetRows &rows, bool hasHeader, qsizetype firstRow)
+{
+    TColumnRoles roles;
+    roles.nameColumns = {GuessNameColumn(rows, hasHeader, firstRow)};
+    if (!hasHeader || firstRow < 0 || firstRow >= rows.size())
+        return roles;
+    const QStringList &titles = rows[firstRow];
+    // The first column of each title; 分组 before 部门 when a list has both.
+    const auto find = [&](const QStringList &names) {
+        for (const QString &name : names)
+            for (int c = 0; c < titles.size(); ++c)
+                if (c != roles.nameColumns.front() && IsTitle(titles[c], {name}))
+                    return c;
+        return -1;
+    };
+    roles.workId = find(WorkIdTitles);
+    roles.group = find(GroupTitles);
+    roles.leftOut = find(LeftOutTitles);
+    return roles;
+}
+
+QList<TImportPerson> PeopleFromRows(const TSheetRows &rows, const TColumnRoles &roles, bool skipFirst,
+                                    qsizetype firstRow)
+{
+    const QStringList names = JoinColumns(rows, roles.nameColumns, skipFirst, firstRow);
+    QList<TImportPerson> people;
+    people.reserve(names.size());
+    qsizetype r = std::max<qsizetype>(0, firstRow) + (skipFirst ? 1 : 0);
+    for (const QString &name : names) {
+        const QStringList &row = rows[r++];
+        auto cell = [&row](int c) { return c >= 0 && c < row.size() ? CellLine(row[c]) : QString(); };
+        people << TImportPerson{name, cell(roles.workId), cell(roles.group), IsLeftOutMark(cell(roles.leftOut))};
+    }
+    return people;
 }

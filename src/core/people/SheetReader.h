@@ -4,6 +4,8 @@
 // table of texts; the operator then picks the column(s) that make a participant's line, and those lines
 // go through the paste import as they are.
 
+#include "core/people/NameLogic.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -197,3 +199,20 @@ int GuessNameColumn(const TSheetRows &rows, bool hasHeader, qsizetype firstRow =
 // cell become blanks, so each row stays one line. Rows above `firstRow` are left out, and with
 // `skipFirst` the first row too (the titles).
 QStringList JoinColumns(const TSheetRows &rows, const QList<int> &columns, bool skipFirst, qsizetype firstRow = 0);
+
+// What each column of a list is for: the name (with columns whose texts follow it in brackets, as
+// JoinColumns joins them), and the columns of the work number, the group and the "不参加" mark; -1 for none.
+struct TColumnRoles {
+    QList<int> nameColumns{0}; // the name column first, then the bracketed ones
+    int workId = -1;
+    int group = -1;
+    int leftOut = -1;
+};
+
+// The columns whose title names them: 工号 (员工编号...), 分组 or 部门, 不参加; the name as GuessNameColumn
+// finds it. Without a title row only the name is guessed.
+TColumnRoles GuessColumnRoles(const TSheetRows &rows, bool hasHeader, qsizetype firstRow = 0);
+
+// The people of the rows, as JoinColumns gives their names, with the cells of the other columns.
+QList<TImportPerson> PeopleFromRows(const TSheetRows &rows, const TColumnRoles &roles, bool skipFirst,
+                                    qsizetype firstRow = 0);

@@ -107,6 +107,8 @@ TfrmColumnPick::TfrmColumnPick(const TSheetRead &read, const QString &path, QWid
     lstExtraColumns->setMaximumHeight(D(120));
     layout->addWidget(lstExtraColumns);
 
+    CreateRoleControls(layout);
+
     chkSkipHeader = Named(new QCheckBox(QStringLiteral("第一行是标题，不导入"), this), "chkSkipHeader");
     layout->addWidget(chkSkipHeader);
 
@@ -237,6 +239,10 @@ void TfrmColumnPick::Fill()
     for (int c = 0; c < FColumnCount; ++c)
         cbbNameColumn->addItem(columnCaption(c), c);
     cbbNameColumn->setCurrentIndex(std::min(GuessNameColumn(rows, header, first), FColumnCount - 1));
+    QStringList captions;
+    for (int c = 0; c < FColumnCount; ++c)
+        captions << columnCaption(c);
+    FillRoles(captions);
     lstExtraColumns->clear();
     for (int c = 0; c < FColumnCount; ++c) {
         auto *item = new QListWidgetItem(columnCaption(c), lstExtraColumns);
@@ -296,6 +302,52 @@ qsizetype TfrmColumnPick::FirstRow() const
 QStringList TfrmColumnPick::Lines() const
 {
     return JoinColumns(FRead.rows, Columns(), SkipFirstRow(), FirstRow());
+}
+
+void TfrmColumnPick::CreateRoleControls(QBoxLayout *layout)
+{
+    auto *row = new QHBoxLayout;
+    lblWorkId = Named(new QLabel(QStringLiteral("工号："), this), "lblWorkId");
+    cbbWorkIdColumn = Named(new QComboBox(this), "cbbWorkIdColumn");
+    cbbGroupColumn = Named(new QComboBox(this), "cbbGroupColumn");
+    cbbLeftOutColumn = Named(new QComboBox(this), "cbbLeftOutColumn");
+    cbbLeftOutColumn->setToolTip(QStringLiteral("这一列为 1、是、yes 或 不参加 的人员不参加抽奖"));
+    row->addWidget(lblWorkId);
+    row->addWidget(cbbWorkIdColumn, 1);
+    row->addWidget(new QLabel(QStringLiteral("分组（部门）："), this));
+    row->addWidget(cbbGroupColumn, 1);
+    row->addWidget(new QLabel(QStringLiteral("不参加："), this));
+    row->addWidget(cbbLeftOutColumn, 1);
+    layout->addLayout(row);
+}
+
+void TfrmColumnPick::FillRoles(const QStringList &captions)
+{
+    const TColumnRoles guessed = GuessColumnRoles(FRead.rows, chkSkipHeader->isChecked(), FirstRow());
+    const std::pair<QComboBox *, int> boxes[] = {
+        {cbbWorkIdColumn, guessed.workId}, {cbbGroupColumn, guessed.group}, {cbbLeftOutColumn, guessed.leftOut}};
+    for (const auto &[box, column] : boxes) {
+        box->clear();
+        box->addItem(QStringLiteral("（无）"), -1);
+        for (int c = 0; c < captions.size(); ++c)
+            box->addItem(captions[c], c);
+        box->setCurrentIndex(std::max(0, box->findData(column)));
+    }
+}
+
+TColumnRoles TfrmColumnPick::Roles() const
+{
+    TColumnRoles roles;
+    roles.nameColumns = Columns();
+    roles.workId = cbbWorkIdColumn->currentData().toInt();
+    roles.group = cbbGroupColumn->currentData().toInt();
+    roles.leftOut = cbbLeftOutColumn->currentData().toInt();
+    return roles;
+}
+
+QList<TImportPerson> TfrmColumnPick::People() const
+{
+    return PeopleFromRows(FRead.rows, Roles(), SkipFirstRow(), FirstRow());
 }
 
 void TfrmColumnPick::Refresh()

@@ -2,6 +2,7 @@
 
 #include "core/data/DrawRecord.h"
 #include "core/data/LuckyHelper.h"
+#include "core/data/NameInfo.h"
 #include "core/data/SqliteHelper.h"
 #include "core/people/NameLogic.h"
 #include "gui/people/CreateNumFrm.h"
@@ -9,11 +10,16 @@
 #include "gui/widgets/BaseHelper.h"
 #include "gui/widgets/FormHelper.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QMap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -23,6 +29,11 @@ namespace {
 // Cells of a row. The prize column holds a prize and nothing else; absence has a column of its own,
 // shown (and exported) only when somebody in the list is absent.
 enum : int { ColNo = 0, ColId = 1, ColTitle = 2, ColPrize = 3, ColAbsent = 4 };
+// A participant's work number, group and "不参加抽奖" mark: shown once anybody has one, and exported only then,
+// so a plain list looks and exports as it always did.
+enum : int { ColWorkId = 5, ColGroup = 6, ColLeftOut = 7 };
+const QString LeftOutText = QStringLiteral("不参加");
+const QString AllGroupsText = QStringLiteral("全部分组");
 
 // Participants read in one step of a long list's reload (a few milliseconds each).
 constexpr int ListPageRows = 20000;
@@ -58,6 +69,7 @@ TfrmName::TfrmName(QWidget *parent)
         absentLayout->addWidget(b);
     }
     nameLayout->addLayout(absentLayout);
+    CreateInfoControls(nameLayout);
     btnVoid->setEnabled(false); // only in the winners view
     connect(btnVoid, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnVoidClick(); }); });
     connect(btnRestoreAbsent, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnRestoreAbsentClick(); }); });
@@ -117,7 +129,7 @@ void TfrmName::FormCreate()
 {
     FVST = std::make_unique<TVirtualTreeAdapter>(vst, true);
     InitColumns();
-    vst->OnEditing = [](int, int column) { return column == ColTitle; };
+    vst->OnEditing = [](int, int column) { return column == ColTitle || column == ColWorkId || column == ColGroup; };
     FVST->OnNewText = [this](int row, int column, const QString &text) { vstNewText(row, column, text); };
     connect(vst, &QAbstractItemView::clicked, this, [this] { RunGuarded([this] { vstClick(); }); });
 }
@@ -131,6 +143,9 @@ void TfrmName::InitColumns()
     FVST->AddColumn(QStringLiteral("抽奖显示内容(不能重复)"), 300, true);
     FVST->AddColumn(QStringLiteral("中奖奖项"), 150, true);
     FVST->AddColumn(AbsentText, 60, false);
+    FVST->AddColumn(QStringLiteral("工号"), 100, false);
+    FVST->AddColumn(QStringLiteral("分组"), 120, false);
+    FVST->AddColumn(QStringLiteral("不参加抽奖"), 90, false);
     FVST->EndUpdate();
 }
 
@@ -140,10 +155,23 @@ void TfrmName::ShowNameList(bool AIsLucky)
     const quint64 serial = ++FListSerial;
     std::vector<TGridData> rows;
     const QSet<qint64> absent = AbsentIds();
+    const QHash<qint64, TNameInfo> infos = NameInfoById();
+    // The group chosen in the filter, when one is.
+    const std::optional<QString> group =
+        cbbGroupFilter->currentIndex() > 0 ? std::optional(cbbGroupFilter->currentData().toString()) : std::nullopt;
     bool anyAbsent = false;
-    const auto append = [&rows, &absent, &anyAbsent](const std::vector<TNameListRow> &page) {
+    const auto append = [&](const std::vector<TNameListRow> &page) {
         for (const TNameListRow &row : page) {
+            const auto info = infos.constFind(row.id);
+            if (group && (info == infos.cend() ? QString() : info->group) != *group)
+                continue;
             TGridData &cells = rows.emplace_back();
+            if (info != infos.cend()) {
+                cells.SetValue(ColWorkId, info->workId);
+                cells.SetValue(ColGroup, info->group);
+                if (info->leftOut)
+                    cells.SetValue(ColLeftOut, LeftOutText);
+            }
             cells.SetValue(ColNo, QString::number(rows.size()));
             cells.SetValue(ColId, QString::number(row.id));
             cells.SetValue(ColTitle, row.title);
@@ -178,6 +206,7 @@ void TfrmName::ShowNameList(bool AIsLucky)
     const int count = static_cast<int>(rows.size());
     FVST->SetRows(std::move(rows));
     FVST->SetColumnVisible(ColAbsent, anyAbsent);
+    ShowInfoState(infos);
     FShowingLucky = AIsLucky;
     btnVoid->setEnabled(AIsLucky);
     gbName->setTitle(QStringLiteral("已录入名单 - 共 %1 个参选人").arg(count));
@@ -193,9 +222,12 @@ void TfrmName::vstClick()
 
 void TfrmName::vstNewText(int row, int column, const QString &text)
 {
-    Q_UNUSED(column); // only the name column can be edited
     if (RefusedWhileRolling()) {
         ShowNameList(false); // the cell shows the stored name again
+        return;
+    }
+    if (column == ColWorkId || column == ColGroup) {
+        InfoNewText(row, column, text);
         return;
     }
     if (NameExists(text)) {
@@ -204,7 +236,9 @@ void TfrmName::vstNewText(int row, int column, const QString &text)
     }
     const QString id = FVST->GetCell(ColId, row);
     if (id.isEmpty()) {
-        InsertName(text);
+        // Added while one group is shown: the newcomer belongs to it, and stays in view.
+        if (InsertName(text) && cbbGroupFilter->currentIndex() > 0)
+            InsertInfoOfLastName({QString(), cbbGroupFilter->currentData().toString(), false});
         ShowNameList(false);
         FVST->SelectLastNode();
     } else {
@@ -304,6 +338,23 @@ void TfrmName::btnImportClick()
 void TfrmName::Export(bool AIsLucky, const QString &prefix)
 {
     ShowNameList(AIsLucky);
+    // A column of work numbers, groups or marks goes into the file only when somebody in it has one, even
+    // while the operator shows the empty columns to fill them in.
+    const auto anyIn = [this](int column) {
+        for (int row = 0; row < FVST->RowCount(); ++row)
+            if (!FVST->GetCell(column, row).isEmpty())
+                return true;
+        return false;
+    };
+    QMap<int, bool> shown;
+    for (const int column : {ColWorkId, ColGroup, ColLeftOut}) {
+        shown[column] = FVST->ColumnVisible(column);
+        FVST->SetColumnVisible(column, anyIn(column));
+    }
+    const auto restore = qScopeGuard([&] {
+        for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+            FVST->SetColumnVisible(it.key(), it.value());
+    });
     ExportToTxt(*FVST, prefix + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hhmmss")));
 }
 
@@ -377,4 +428,113 @@ void TfrmName::btnRestoreAbsentClick()
     ShowNameList(FShowingLucky);
     if (restored)
         Q_EMIT winnersChanged();
+}
+
+void TfrmName::CreateInfoControls(QBoxLayout *layout)
+{
+    auto *row = new QHBoxLayout;
+    cbbGroupFilter = Named(new QComboBox(gbName), "cbbGroupFilter");
+    cbbGroupFilter->addItem(AllGroupsText);
+    cbbGroupFilter->setMinimumWidth(D(160));
+    cbbGroupFilter->setToolTip(QStringLiteral("只显示这个分组的人员"));
+    chkShowInfo = Named(new QCheckBox(QStringLiteral("显示工号和分组"), gbName), "chkShowInfo");
+    chkShowInfo->setToolTip(QStringLiteral("显示工号和分组两列，点击单元格即可填写"));
+    lblLeftOut = Named(new QLabel(gbName), "lblLeftOut");
+    btnLeaveOut = Named(new QPushButton(QStringLiteral("不参加抽奖"), gbName), "btnLeaveOut");
+    btnLeaveOut->setToolTip(QStringLiteral("选中的人员不参加任何奖项的抽奖（如组织者、评委）"));
+    btnTakePart = Named(new QPushButton(QStringLiteral("恢复参加"), gbName), "btnTakePart");
+    btnTakePart->setToolTip(QStringLiteral("选中的“不参加抽奖”人员重新参加抽奖"));
+    row->addWidget(cbbGroupFilter);
+    row->addWidget(chkShowInfo);
+    row->addStretch(1);
+    row->addWidget(lblLeftOut);
+    for (QPushButton *b : {btnLeaveOut, btnTakePart}) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(D(103));
+        row->addWidget(b);
+    }
+    layout->addLayout(row);
+    connect(cbbGroupFilter, &QComboBox::activated, this,
+            [this] { RunGuarded([this] { ShowNameList(FShowingLucky); }); });
+    connect(chkShowInfo, &QCheckBox::toggled, this, [this] { RunGuarded([this] { ShowNameList(FShowingLucky); }); });
+    connect(btnLeaveOut, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnLeaveOutClick(); }); });
+    connect(btnTakePart, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnTakePartClick(); }); });
+}
+
+void TfrmName::ShowInfoState(const QHash<qint64, TNameInfo> &infos)
+{
+    QMap<QString, int> groups; // by name
+    int leftOut = 0;
+    bool anyWorkIdOrGroup = false;
+    for (const TNameInfo &info : infos) {
+        if (!info.group.isEmpty())
+            ++groups[info.group];
+        leftOut += info.leftOut ? 1 : 0;
+        anyWorkIdOrGroup = anyWorkIdOrGroup || !info.workId.isEmpty() || !info.group.isEmpty();
+    }
+    // The filter keeps its group while the group has anybody.
+    const QString chosen = cbbGroupFilter->currentIndex() > 0 ? cbbGroupFilter->currentData().toString() : QString();
+    cbbGroupFilter->clear();
+    cbbGroupFilter->addItem(AllGroupsText);
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it)
+        cbbGroupFilter->addItem(QStringLiteral("%1（%2 人）").arg(it.key()).arg(it.value()), it.key());
+    cbbGroupFilter->setCurrentIndex(chosen.isEmpty() ? 0 : std::max(0, cbbGroupFilter->findData(chosen)));
+    cbbGroupFilter->setVisible(!groups.isEmpty());
+    lblLeftOut->setText(QStringLiteral("不参加抽奖：%1 人").arg(leftOut));
+    FVST->SetColumnVisible(ColWorkId, anyWorkIdOrGroup || chkShowInfo->isChecked());
+    FVST->SetColumnVisible(ColGroup, anyWorkIdOrGroup || chkShowInfo->isChecked());
+    FVST->SetColumnVisible(ColLeftOut, leftOut > 0);
+}
+
+void TfrmName::InfoNewText(int row, int column, const QString &text)
+{
+    const QString id = FVST->GetCell(ColId, row);
+    if (id.isEmpty()) {
+        ShowError(QStringLiteral("请先输入抽奖显示内容，再填写工号和分组。"));
+        return;
+    }
+    const qint64 nameId = id.toLongLong();
+    const QString value = TrimName(text);
+    if (column == ColWorkId) {
+        // One work number is one person.
+        if (!value.isEmpty() && WorkIDExists(value, nameId)) {
+            ShowError(QStringLiteral("工号已存在！"));
+            return;
+        }
+        SetWorkID(nameId, value);
+        ShowNameList(FShowingLucky);
+        return;
+    }
+    const bool changed = SetGroup(nameId, value);
+    ShowNameList(FShowingLucky);
+    if (changed)
+        Q_EMIT drawPoolChanged();
+}
+
+void TfrmName::SetLeftOutOfSelected(bool leftOut)
+{
+    if (RefusedWhileRolling())
+        return;
+    std::vector<qint64> ids;
+    for (const int row : SelectedRows())
+        if (const QString id = FVST->GetCell(ColId, row); !id.isEmpty())
+            ids.push_back(id.toLongLong());
+    if (ids.empty()) {
+        ShowError(QStringLiteral("请先在名单中选择人员。"));
+        return;
+    }
+    const bool changed = SetLeftOut(ids, leftOut);
+    ShowNameList(FShowingLucky);
+    if (changed)
+        Q_EMIT drawPoolChanged();
+}
+
+void TfrmName::btnLeaveOutClick()
+{
+    SetLeftOutOfSelected(true);
+}
+
+void TfrmName::btnTakePartClick()
+{
+    SetLeftOutOfSelected(false);
 }

@@ -6,12 +6,19 @@
 
 #include "gui/widgets/ChildWindow.h"
 
+#include <QHash>
+
 #include <memory>
 
+class QBoxLayout;
+class QCheckBox;
+class QComboBox;
 class QGroupBox;
+class QLabel;
 class QPushButton;
 class TfrmCreateNum;
 class TfrmNameImport;
+struct TNameInfo;
 
 class TfrmName : public TChildWindow {
     Q_OBJECT
@@ -47,12 +54,17 @@ public:
     void btnVoidClick();
     // The selected participants marked absent may be drawn again.
     void btnRestoreAbsentClick();
+    // The selected participants are left out of every draw ("不参加抽奖"), or take part again.
+    void btnLeaveOutClick();
+    void btnTakePartClick();
 
     std::unique_ptr<TVirtualTreeAdapter> FVST;
 
 Q_SIGNALS:
     // Winners were voided (or absent participants restored): what the draw plans has changed.
     void winnersChanged();
+    // A group or a "不参加抽奖" mark changed: who may be drawn has changed.
+    void drawPoolChanged();
 
 private:
     // Controls, named as documented; tests find them by that objectName.
@@ -62,9 +74,21 @@ private:
     QPushButton *btnSearch, *btnAllName, *btnLucky, *btnAdd, *btnDelete, *btnClean, *btnCleanAllLucky, *btnAutoCreate,
         *btnImport, *btnExportAll, *btnExportLucky;
     QPushButton *btnVoid, *btnRestoreAbsent; // under the grid: voiding winners, restoring the absent
+    // Under the grid: the group filter, the "不参加抽奖" marks and their count, and the work number and group
+    // columns (shown by themselves once anybody has one).
+    QComboBox *cbbGroupFilter;
+    QPushButton *btnLeaveOut, *btnTakePart;
+    QLabel *lblLeftOut;
+    QCheckBox *chkShowInfo;
 
     void FormCreate();
     void InitColumns();
+    void CreateInfoControls(QBoxLayout *layout);
+    // The group filter's choices and the count of the marked, after a reload; the column visibility.
+    void ShowInfoState(const QHash<qint64, TNameInfo> &infos);
+    // An edit of a work number or a group cell.
+    void InfoNewText(int row, int column, const QString &text);
+    void SetLeftOutOfSelected(bool leftOut);
     void Export(bool AIsLucky, const QString &prefix);
     // The grid rows the operator selected, in display order.
     std::vector<int> SelectedRows() const;

@@ -93,6 +93,7 @@ void TfrmNameImport::CreateControls()
     mmName->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmName->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mmName->setPlainText(SampleNames);
+    mmName->setToolTip(QStringLiteral("一行一个名单；也可以从 Excel 复制“姓名、分组、工号”三列，每行三项以 Tab 分隔"));
     left->addWidget(mmName, 1);
     layout->addWidget(grp1, 1);
 
@@ -181,10 +182,10 @@ void TfrmNameImport::btnImportClick()
     // The box is read-only while the import runs, so reading all lines now is the same as reading
     // each line when the import reaches it. The raw text keeps non-breaking spaces as they are.
     if (!FImporting)
-        ImportLinesOf(SplitLines(mmName->document()->toRawText()));
+        ImportPeopleOf(PastedPeople(SplitLines(mmName->document()->toRawText())));
 }
 
-void TfrmNameImport::ImportLinesOf(const QStringList &lines)
+void TfrmNameImport::ImportPeopleOf(const QList<TImportPerson> &people)
 {
     // The loop lets messages run, so a second press (or Enter) could arrive inside it: that press is
     // dropped rather than starting an import of the same text within this one.
@@ -201,7 +202,7 @@ void TfrmNameImport::ImportLinesOf(const QStringList &lines)
         FImporting = false;
     });
 
-    ImportLines(lines, FCounts, LiveEvery(5, [this] { ShowCounts(); }));
+    ImportPeople(people, FCounts, LiveEvery(5, [this] { ShowCounts(); }));
     ShowCounts();
     if (const QString lost = ImportLostText(FCounts.Lost); !lost.isEmpty())
         ShowError(lost);
@@ -248,16 +249,17 @@ void TfrmNameImport::btnFileImportClick()
 
     // One column without a title row, read without a doubt and nothing left aside: the lines as they
     // are, like a paste of that column. Anything else is shown first.
-    QStringList lines;
+    QList<TImportPerson> people;
     const bool plain = SheetColumnCount(rows) == 1 && !LooksLikeHeader(rows[GuessFirstRow(rows)]) &&
                        read->encodingCertain && read->hiddenRows == 0 && read->sheets.size() <= 1;
     if (plain) {
-        lines = JoinColumns(rows, {0}, false);
+        for (const QString &line : JoinColumns(rows, {0}, false))
+            people << TImportPerson{line, {}, {}, false};
     } else {
         TfrmColumnPick pick(*read, path, this);
         if (pick.exec() != QDialog::Accepted)
             return;
-        lines = pick.Lines();
+        people = pick.People();
     }
-    ImportLinesOf(lines);
+    ImportPeopleOf(people);
 }

@@ -56,8 +56,8 @@ private:
     void ShowCounts();
     // Holds off the buttons and the text box while an import reads it.
     void SetInputHeld(bool held);
-    // The import of lines, pasted or from a file: counters, messages and the list's reload.
-    void ImportLinesOf(const QStringList &lines);
+    // The import of people, pasted or from a file: counters, messages and the list's reload.
+    void ImportPeopleOf(const QList<TImportPerson> &people);
 
     TImportCounts FCounts;
     bool FImporting = false;

@@ -386,6 +386,11 @@ void TVirtualTreeAdapter::SetColumnVisible(int Acol, bool AIsVisible)
     FVST->setColumnHidden(Acol, !AIsVisible);
 }
 
+bool TVirtualTreeAdapter::ColumnVisible(int Acol) const
+{
+    return Acol >= 0 && Acol < FModel->columnCount() && FModel->FColumns[static_cast<size_t>(Acol)].visible;
+}
+
 void TVirtualTreeAdapter::ClearColumns()
 {
     FModel->ClearColumns();

@@ -60,6 +60,7 @@ public:
     void AddColumn(const QString &AText, int AWidth, bool AIsVisible);
     // Shows or hides a column; the exports write the visible ones.
     void SetColumnVisible(int Acol, bool AIsVisible);
+    bool ColumnVisible(int Acol) const;
     void ClearColumns();
     void AddRow(int Acount);
     void SetCell(int Acol, int ARow, const QString &value);

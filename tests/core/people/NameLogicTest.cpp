@@ -6,6 +6,8 @@
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
 #include "core/people/NameLogic.h"
+#include "core/people/SheetReader.h"
+#include "core/people/SheetWriter.h"
 
 #include <csignal>
 #include <stdexcept>
@@ -462,4 +464,142 @@ TEST_F(NameLogicStore, AFullDiskNeverLeavesRowsCountedThatAreNotSaved)
     EXPECT_LT(out[0], 20000); // the disk did fill up
     EXPECT_EQ(Column("pragma integrity_check"), QStringList{"ok"});
     EXPECT_EQ(Titles().size(), out[0]) << "lost " << out[1];
+}
+
+namespace {
+
+TImportPerson Person(const QString &name, const QString &workId = {}, const QString &group = {}, bool leftOut = false)
+{
+    return {name, workId, group, leftOut};
+}
+
+// Each participant as "name|work number|group|mark" (an empty mark for none), in the order stored.
+QStringList StoredPeople()
+{
+    QStringList people;
+    for (auto t = QueryTable("select n.Title, ifnull(i.WorkID, ''), ifnull(i.GroupName, ''), ifnull(i.LeftOut, 0)"
+                             " from tb_Name n left join tb_NameInfo i on i.NameID = n.id order by n.id");
+         !t->Eof(); t->Next())
+        people << QStringList{t->FieldAsString(0), t->FieldAsString(1), t->FieldAsString(2),
+                              t->FieldAsInteger(3) ? QStringLiteral("不参加") : QString()}
+                      .join('|');
+    return people;
+}
+
+} // namespace
+
+TEST(NameLogicText, APastedLineIsANameOrNameGroupAndWorkNumber)
+{
+    struct Case {
+        QString line;
+        QString name, group, workId;
+    };
+    const Case cases[] = {
+        {"张三", "张三", "", ""},
+        {" 张   三 ", " 张   三 ", "", ""}, // trimmed later, as it always was
+        {"张伟\t研发部\t1001", "张伟", "研发部", "1001"},
+        {"张伟\t\t1001", "张伟", "", "1001"},
+        {"李四\t市场部", "李四", "市场部", ""},
+        {"  \t", "  ", "", ""},
+    };
+    for (const Case &c : cases) {
+        const TImportPerson p = PastedPerson(c.line);
+        EXPECT_EQ(QStringList({p.name, p.group, p.workId}), QStringList({c.name, c.group, c.workId}))
+            << c.line.toStdString();
+    }
+}
+
+TEST(NameLogicText, ALeftOutColumnMarksOnlyWhatSaysSo)
+{
+    for (const char *yes : {"1", "是", "yes", "YES", " Y ", "TRUE", "不参加", "√"})
+        EXPECT_TRUE(IsLeftOutMark(QString::fromUtf8(yes))) << yes;
+    for (const char *no : {"", "0", "否", "no", "参加", "FALSE", "2"})
+        EXPECT_FALSE(IsLeftOutMark(QString::fromUtf8(no))) << no;
+}
+
+// Work numbers decide who is one person; names stay unique, namesakes carry their work number.
+TEST_F(NameLogicStore, AWorkNumberIsOnePersonAndNamesakesCarryTheirWorkNumbers)
+{
+    struct Case {
+        const char *what;
+        QList<TImportPerson> earlier; // imported before
+        QList<TImportPerson> people;
+        TCounts counts; // saved, repeated, empty
+        QStringList stored;
+    };
+    const Case cases[] = {
+        {"the same work number twice",
+         {},
+         {Person("张三", "1001", "研发部"), Person("张三丰", "1001", "市场部"), Person("李四", "1002")},
+         {2, 1, 0},
+         {"张三|1001|研发部|", "李四|1002||"}},
+        {"two 张伟 with different work numbers",
+         {},
+         {Person("张伟", "1001", "研发部"), Person("王五"), Person("张伟", "1002", "市场部", true)},
+         {3, 0, 0},
+         {"张伟(1001)|1001|研发部|", "王五|||", "张伟(1002)|1002|市场部|不参加"}},
+        {"a 张伟 with another work number on the list already keeps the name",
+         {Person("张伟", "1001")},
+         {Person("张伟", "1002", "市场部")},
+         {1, 0, 0},
+         {"张伟|1001||", "张伟(1002)|1002|市场部|"}},
+        {"a plain 张伟 on the list is the same person: the list imported again with work numbers",
+         {Person("张伟"), Person("李娜")},
+         {Person("张伟", "1001", "研发部"), Person("李娜", "1002"), Person("王芳", "1003")},
+         {1, 2, 0},
+         {"张伟|||", "李娜|||", "王芳|1003||"}},
+        {"a work number met again in the run",
+         {},
+         {Person("赵六", "2001"), Person(" "), Person("赵六", "2001"), Person("赵六")},
+         {1, 2, 1},
+         {"赵六|2001||"}},
+        {"names without work numbers as always",
+         {Person("Tom")},
+         {Person("tom"), Person("Ann", "", "", true), Person("Ann")},
+         {1, 2, 0},
+         {"Tom|||", "Ann|||不参加"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Exec("delete from tb_Name");
+        TImportCounts before;
+        ImportPeople(c.earlier, before, nullptr);
+        TImportCounts counts;
+        ImportPeople(c.people, counts, nullptr);
+        EXPECT_EQ(Of(counts), c.counts);
+        EXPECT_EQ(StoredPeople(), c.stored);
+    }
+    // A later import of the same work number, under any name, is the same person again.
+    TImportCounts again;
+    ImportPeople({Person("Ann", "2001")}, again, nullptr);
+    EXPECT_EQ(Of(again), (TCounts{0, 1, 0})); // the plain Ann on the list
+    ImportPeople({Person("Bob", "2001")}, again, nullptr);
+    EXPECT_EQ(Of(again), (TCounts{1, 1, 0}));
+    ImportPeople({Person("Bobby", "2001")}, again, nullptr);
+    EXPECT_EQ(Of(again), (TCounts{1, 2, 0}));
+}
+
+// A workbook with 姓名/工号/部门/不参加 columns under a title line, made with the program's own writer:
+// the columns are found by their titles and every row's person is stored with them.
+TEST_F(NameLogicStore, AWorkbookWithWorkNumberGroupAndLeftOutColumnsImportsThem)
+{
+    const QString path = Dir() + "名单.xlsx";
+    WriteXlsx(path, {"序号", "姓名", "部门", "工号", "不参加"},
+              {{"1", "张伟", "研发部", "1001", ""},
+               {"2", "李娜", "市场部", "1002", "是"},
+               {"3", "张伟", "市场部", "1003", "0"},
+               {"4", "王芳", "", "", "1"},
+               {"5", "李娜", "市场部", "1002", ""}});
+    const TSheetRows rows = ReadSheetFile(path);
+    const qsizetype first = GuessFirstRow(rows);
+    ASSERT_TRUE(LooksLikeHeader(rows[first]));
+    const TColumnRoles roles = GuessColumnRoles(rows, true, first);
+    EXPECT_EQ(roles.nameColumns, QList<int>{1});
+    EXPECT_EQ(QList<int>({roles.workId, roles.group, roles.leftOut}), QList<int>({3, 2, 4}));
+
+    TImportCounts counts;
+    ImportPeople(PeopleFromRows(rows, roles, true, first), counts, nullptr);
+    EXPECT_EQ(Of(counts), (TCounts{4, 1, 0}));
+    EXPECT_EQ(StoredPeople(), QStringList({"张伟(1001)|1001|研发部|", "李娜|1002|市场部|不参加",
+                                           "张伟(1003)|1003|市场部|", "王芳|||不参加"}));
 }

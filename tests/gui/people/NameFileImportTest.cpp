@@ -6,6 +6,7 @@
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
 #include "core/people/SheetReader.h"
+#include "core/people/SheetWriter.h"
 #include "gui/FindControl.h"
 #include "gui/WindowFolder.h"
 #include "gui/people/ColumnPickFrm.h"
@@ -336,6 +337,28 @@ private Q_SLOTS:
         FFrm->btnFileImportClick();
         QVERIFY(chooserShown);
         QCOMPARE(StoredTitles(), QStringList({"张伟", "李娜"}));
+    }
+
+    // A workbook with 姓名, 工号, 部门 and 不参加 columns: the chooser picks each column by its title, and every
+    // person is stored with them.
+    void theChooserPicksWorkNumberGroupAndLeftOutColumnsByTheirTitles()
+    {
+        const QString path = FDir->filePath("年会名单.xlsx");
+        WriteXlsx(path, {"工号", "姓名", "不参加", "部门"},
+                  {{"1001", "张伟", "", "研发部"}, {"1002", "张伟", "是", "市场部"}, {"1003", "李娜", "", "研发部"}});
+        QStringList picked;
+        WhenUp<TfrmColumnPick>([&](TfrmColumnPick *pick) {
+            for (const char *box : {"cbbNameColumn", "cbbWorkIdColumn", "cbbGroupColumn", "cbbLeftOutColumn"})
+                picked << Find<QComboBox>(*pick, box)->currentText();
+            QTest::mouseClick(Find<QPushButton>(*pick, "btnOK"), Qt::LeftButton);
+        });
+        DialogSeam::SetNextFileName(path);
+        FFrm->btnFileImportClick();
+        QCOMPARE(picked, QStringList({"B 列：姓名", "A 列：工号", "D 列：部门", "C 列：不参加"}));
+        QCOMPARE(Counters(), QStringList({"3", "0", "0"}));
+        QCOMPARE(QueryColumn("select n.Title || '|' || i.WorkID || '|' || i.GroupName || '|' || i.LeftOut"
+                             " from tb_Name n join tb_NameInfo i on i.NameID = n.id order by n.id"),
+                 QStringList({"张伟(1001)|1001|研发部|0", "张伟(1002)|1002|市场部|1", "李娜|1003|研发部|0"}));
     }
 
     // A long reading tells the rows read and stops at 取消: nothing stored, nothing said.

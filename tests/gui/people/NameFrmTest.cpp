@@ -5,16 +5,21 @@
 #include "QueryHelpers.h"
 #include "core/data/DrawRecord.h"
 #include "core/data/LuckyHelper.h"
+#include "core/data/NameInfo.h"
 #include "core/data/SqliteHelper.h"
+#include "core/draw/DrawSession.h"
 #include "core/people/SheetReader.h"
 #include "gui/FindControl.h"
 #include "gui/WindowFolder.h"
 #include "gui/widgets/BaseHelper.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -22,6 +27,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 class NameFrmTest : public QObject {
@@ -385,6 +391,136 @@ private Q_SLOTS:
         QCOMPARE(GridColumn(4), QStringList({"", "", ""}));
         QVERIFY(Find<TGridView>(*FFrm, "vst")->isColumnHidden(4));
         QCOMPARE(FFrm->FVST->VisibleCaptions(), QStringList({"序号", "抽奖显示内容(不能重复)", "中奖奖项"}));
+    }
+
+    // The filter shows one group; the selected rows are marked "不参加抽奖" and unmarked, the window says how
+    // many are marked, and while names roll a mark is refused like every change of the draw.
+    void groupsFilterTheListAndSelectedRowsAreLeftOut()
+    {
+        AddNames({"张三", "李四", "王五", "赵六"});
+        const QStringList ids = QueryColumn("select id from tb_Name order by id");
+        QVERIFY(SetGroup(ids[0].toLongLong(), "研发部"));
+        QVERIFY(SetGroup(ids[1].toLongLong(), "研发部"));
+        QVERIFY(SetGroup(ids[2].toLongLong(), "市场部"));
+        QSignalSpy poolChanged(FFrm.get(), &TfrmName::drawPoolChanged);
+        FFrm->show();
+        auto *filter = Find<QComboBox>(*FFrm, "cbbGroupFilter");
+        QStringList choices;
+        for (int i = 0; i < filter->count(); ++i)
+            choices << filter->itemText(i);
+        QCOMPARE(choices, QStringList({"全部分组", "市场部（1 人）", "研发部（2 人）"}));
+        const auto choose = [filter](int index) {
+            filter->setCurrentIndex(index);
+            Q_EMIT filter->activated(index);
+        };
+        choose(2);
+        QCOMPARE(GridColumn(2), QStringList({"张三", "李四"}));
+        QCOMPARE(Find<QGroupBox>(*FFrm, "gbName")->title(), QString("已录入名单 - 共 2 个参选人"));
+
+        auto *lblLeftOut = Find<QLabel>(*FFrm, "lblLeftOut");
+        QCOMPARE(lblLeftOut->text(), QString("不参加抽奖：0 人"));
+        Find<TGridView>(*FFrm, "vst")->selectAll();
+        Find<QPushButton>(*FFrm, "btnLeaveOut")->click();
+        QCOMPARE(QueryColumn("select n.Title from tb_Name n join tb_NameInfo i on i.NameID = n.id"
+                             " where i.LeftOut <> 0 order by n.id"),
+                 QStringList({"张三", "李四"}));
+        QCOMPARE(lblLeftOut->text(), QString("不参加抽奖：2 人"));
+        QCOMPARE(GridColumn(7), QStringList({"不参加", "不参加"}));
+        QCOMPARE(filter->currentText(), QString("研发部（2 人）")); // the filter stays
+        QCOMPARE(poolChanged.count(), 1);
+
+        TDrawSession rolling;
+        rolling.BeginDraw();
+        DialogSeam::ClearShown();
+        FFrm->FVST->SelectNodeByIndex(0, true);
+        Find<QPushButton>(*FFrm, "btnTakePart")->click();
+        QCOMPARE(DialogSeam::Shown().size(), size_t(1));
+        QCOMPARE(DialogSeam::Shown().back().text, TDrawSession::RollingRefusal());
+        QCOMPARE(LeftOutCount(), 2);
+        rolling.SetStatus(TDrawSession::GamePause);
+
+        Find<QPushButton>(*FFrm, "btnTakePart")->click();
+        QCOMPARE(LeftOutCount(), 1);
+        QCOMPARE(lblLeftOut->text(), QString("不参加抽奖：1 人"));
+        // Added while the group is shown: the newcomer is one of it.
+        Find<QPushButton>(*FFrm, "btnAdd")->click();
+        FFrm->vstNewText(2, 2, "钱七");
+        QCOMPARE(GridColumn(2), QStringList({"张三", "李四", "钱七"}));
+        QCOMPARE(FFrm->FVST->FocusedRow(), 2);
+        choose(0);
+        QCOMPARE(GridColumn(2), QStringList({"张三", "李四", "王五", "赵六", "钱七"}));
+        QCOMPARE(GridColumn(6), QStringList({"研发部", "研发部", "市场部", "", "研发部"}));
+        QCOMPARE(GridColumn(7), QStringList({"", "不参加", "", "", ""}));
+    }
+
+    // Work numbers and groups are typed into their cells once the columns are shown; a work number is one
+    // person's only.
+    void workNumbersAndGroupsAreEditedInTheGrid()
+    {
+        AddNames({"张三", "李四"});
+        FFrm->show();
+        QCOMPARE(FFrm->FVST->VisibleCaptions(), QStringList({"序号", "抽奖显示内容(不能重复)", "中奖奖项"}));
+        Find<QCheckBox>(*FFrm, "chkShowInfo")->setChecked(true);
+        QCOMPARE(FFrm->FVST->VisibleCaptions(),
+                 QStringList({"序号", "抽奖显示内容(不能重复)", "中奖奖项", "工号", "分组"}));
+        FFrm->vstNewText(0, 5, " 1001 ");
+        FFrm->vstNewText(0, 6, "研发部");
+        DialogSeam::ClearShown();
+        FFrm->vstNewText(1, 5, "1001");
+        QCOMPARE(DialogSeam::Shown().size(), size_t(1));
+        QCOMPARE(DialogSeam::Shown().back().text, QString("工号已存在！"));
+        QCOMPARE(GridColumn(5), QStringList({"1001", ""}));
+        QCOMPARE(GridColumn(6), QStringList({"研发部", ""}));
+        QCOMPARE(Find<QComboBox>(*FFrm, "cbbGroupFilter")->count(), 2);
+        QCOMPARE(StoredTitles(), QStringList({"张三", "李四"}));
+    }
+
+    // Work numbers, groups and marks go into both kinds of export only when somebody has them, each column on
+    // its own: a plain list exports byte for byte as before, even with the empty columns shown.
+    void exportsCarryWorkNumbersGroupsAndMarksOnlyWhenAnybodyHasThem()
+    {
+        struct Case {
+            const char *what;
+            std::function<void(qint64)> give; // to the first participant
+            QString text;
+        };
+        const Case cases[] = {
+            {"nobody has any", [](qint64) {},
+             "序号\t抽奖显示内容(不能重复)\t中奖奖项\t\r\n1\t张三\t\t\r\n2\t李四\t\t\r\n"},
+            {"a work number", [](qint64 id) { QVERIFY(SetWorkID(id, "1001")); },
+             "序号\t抽奖显示内容(不能重复)\t中奖奖项\t工号\t\r\n1\t张三\t\t1001\t\r\n2\t李四\t\t\t\r\n"},
+            {"a group and a mark",
+             [](qint64 id) {
+                 QVERIFY(SetGroup(id, "研发部"));
+                 QVERIFY(SetLeftOut({id}, true));
+             },
+             "序号\t抽奖显示内容(不能重复)\t中奖奖项\t分组\t不参加抽奖\t\r\n1\t张三\t\t研发部\t不参加\t\r\n"
+             "2\t李四\t\t\t\t\r\n"},
+        };
+        Find<QCheckBox>(*FFrm, "chkShowInfo")->setChecked(true);
+        for (const Case &c : cases) {
+            QVERIFY(ExecuteSQL("delete from tb_Name"));
+            AddNames({"张三", "李四"});
+            c.give(QueryColumn("select min(id) from tb_Name").value(0).toLongLong());
+            const QString txt = FDir->filePath(QString("%1.txt").arg(c.what));
+            DialogSeam::SetNextFileName(txt);
+            Find<QPushButton>(*FFrm, "btnExportAll")->click();
+            QCOMPARE(QStringDecoder("GB18030").decode(ReadFile(txt)), c.text);
+            const QString xlsx = FDir->filePath(QString("%1.xlsx").arg(c.what));
+            DialogSeam::SetNextFileName(xlsx);
+            Find<QPushButton>(*FFrm, "btnExportAll")->click();
+            TSheetRows expected;
+            for (const QString &line : c.text.split("\r\n", Qt::SkipEmptyParts)) {
+                QStringList cells = line.split('\t');
+                cells.removeLast(); // the line's closing TAB
+                while (!cells.isEmpty() && cells.back().isEmpty())
+                    cells.removeLast(); // the reader leaves out empty cells at a row's end
+                expected << cells;
+            }
+            QCOMPARE(ReadSheetFile(xlsx), expected);
+            // The grid keeps the columns the operator asked for.
+            QVERIFY(FFrm->FVST->ColumnVisible(5));
+        }
     }
 
     // Wherever the focus is: on the grid, and in a name being edited, whose editor would take the key.

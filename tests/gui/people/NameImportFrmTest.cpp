@@ -155,6 +155,23 @@ private Q_SLOTS:
         QCOMPARE(StoredCount(), 3);
     }
 
+    // Three columns copied from a spreadsheet: "姓名<TAB>分组<TAB>工号". One work number is one person; two
+    // 张伟 carry their work numbers; a line of one field is a name as always.
+    void pastedColumnsCarryGroupAndWorkNumber()
+    {
+        FFrm->show();
+        Find<QPlainTextEdit>(*FFrm, "mmName")
+            ->setPlainText("张伟\t研发部\t1001\n张伟\t市场部\t1002\n李四\n张伟丰\t研发部\t1001\n王五\t市场部\n");
+        QTest::mouseClick(Find<QPushButton>(*FFrm, "btnImport"), Qt::LeftButton);
+        QCOMPARE(Counters(), QStringList({"4", "1", "0"}));
+        QCOMPARE(QueryColumn("select n.Title || '|' || ifnull(i.GroupName, '') || '|' || ifnull(i.WorkID, '')"
+                             " from tb_Name n left join tb_NameInfo i on i.NameID = n.id order by n.id"),
+                 QStringList({"张伟(1001)|研发部|1001", "张伟(1002)|市场部|1002", "李四||", "王五|市场部|"}));
+        QCOMPARE(ListCaption(), QString("已录入名单 - 共 4 个参选人"));
+        QCOMPARE(FNames->FVST->VisibleCaptions(),
+                 QStringList({"序号", "抽奖显示内容(不能重复)", "中奖奖项", "工号", "分组"}));
+    }
+
     void enterPressesImportAndEscapeHides()
     {
         FFrm->show();
