@@ -47,6 +47,8 @@ public:
     void btnVoidClick();
     // The selected participants marked absent may be drawn again.
     void btnRestoreAbsentClick();
+    // The sign-in record is emptied after a confirmation, copied first and written in the record.
+    void btnCleanSignInClick();
 
     std::unique_ptr<TVirtualTreeAdapter> FVST;
 
@@ -61,11 +63,14 @@ private:
     QGroupBox *gbOperation;
     QPushButton *btnSearch, *btnAllName, *btnLucky, *btnAdd, *btnDelete, *btnClean, *btnCleanAllLucky, *btnAutoCreate,
         *btnImport, *btnExportAll, *btnExportLucky;
-    QPushButton *btnVoid, *btnRestoreAbsent; // under the grid: voiding winners, restoring the absent
+    // Under the grid: voiding winners, restoring the absent, clearing the sign-ins.
+    QPushButton *btnVoid, *btnRestoreAbsent, *btnCleanSignIn;
 
     void FormCreate();
     void InitColumns();
     void Export(bool AIsLucky, const QString &prefix);
+    // Fills the sign-in column of the rows about to be shown with the time each signed in; how many did.
+    static int MarkSignIns(std::vector<TGridData> &rows);
     // The grid rows the operator selected, in display order.
     std::vector<int> SelectedRows() const;
 
