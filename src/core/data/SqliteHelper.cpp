@@ -580,10 +580,14 @@ void CloseDatabases()
 namespace {
 
 // A failed BEGIN leaves the batch without a transaction: its operations then run and report on their own.
+// A batch takes the right to write at its start: begun as a reader, its first write could meet another
+// connection committing (the phone server's) and fail at once instead of waiting its turn. Where that
+// right cannot be had (a read-only file), the batch begins as before.
 void Begin(TConnection &c)
 {
     c.pendingRows = 0;
-    sqlite3_exec(c.db, "BEGIN", nullptr, nullptr, nullptr);
+    if (sqlite3_exec(c.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(c.db, "BEGIN", nullptr, nullptr, nullptr);
     c.inTransaction = !sqlite3_get_autocommit(c.db);
 }
 
