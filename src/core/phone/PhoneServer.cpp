@@ -21,7 +21,6 @@
 #include <QtHttpServer/QHttpServerResponder>
 
 #include <algorithm>
-#include <deque>
 #include <optional>
 
 namespace {
@@ -356,34 +355,54 @@ private:
                 this, [this] { SignInNext(); }, Qt::QueuedConnection);
     }
 
-    // One sign-in of the queue per turn of the thread's messages, so requests arriving meanwhile are read
-    // (and refused while the queue is full) instead of waiting behind the database.
+    // The sign-ins waiting, all in one write, then a turn of the thread's messages: requests arriving
+    // meanwhile are read (and refused while the queue is full) instead of waiting behind the database.
     void SignInNext()
     {
-        if (FQueue.empty())
+        std::vector<TPending> batch;
+        std::vector<TSignInRequest> requests;
+        for (TPending &pending : FQueue) {
+            // The phone gave up (or was cut): nobody hears the answer, so nothing is written.
+            if (!pending.socket || pending.socket->state() != QAbstractSocket::ConnectedState)
+                continue;
+            requests.push_back({pending.name, pending.workId, pending.device});
+            batch.push_back(std::move(pending));
+        }
+        FQueue.clear();
+        if (batch.empty())
             return;
-        const TPending pending = std::move(FQueue.front());
-        FQueue.pop_front();
-        if (!FQueue.empty())
-            QMetaObject::invokeMethod(
-                this, [this] { SignInNext(); }, Qt::QueuedConnection);
-        // The phone gave up (or was cut): nobody hears the answer, so nothing is written.
-        if (!pending.socket || pending.socket->state() != QAbstractSocket::ConnectedState)
-            return;
+        std::vector<TSignInAnswer> answers;
         try {
             if (!FStore)
                 FStore.emplace(FDbPath);
-            const TSignInAnswer answer =
-                FStore->SignIn(pending.name, pending.workId, pending.device, FOpenJoin->load());
-            if (answer.kind == TSignInAnswer::BadName)
-                return Answer(pending, 400, JsonBody(false, answer.message()));
-            if (answer.kind == TSignInAnswer::SignedIn && FOnSignIn)
-                FOnSignIn({answer, FStore->Counts()});
-            Answer(pending, 200, JsonBody(answer.ok(), answer.message(), answer.kind == TSignInAnswer::NeedWorkId));
+            answers = FStore->SignInMany(requests, FOpenJoin->load());
         } catch (const ESQLiteException &) {
-            // A database that cannot be opened or is locked for long: the phone tries again later.
+            // A database that cannot be opened or is locked for long: the phones try again later.
             FStore.reset();
-            Answer(pending, 503, JsonBody(false, TryLaterText));
+            for (const TPending &pending : batch)
+                Answer(pending, 503, JsonBody(false, TryLaterText));
+            return;
+        }
+        bool anySignedIn = false;
+        for (size_t i = 0; i < batch.size(); ++i) {
+            const TSignInAnswer &answer = answers[i];
+            if (answer.kind == TSignInAnswer::BadName)
+                Answer(batch[i], 400, JsonBody(false, answer.message()));
+            else
+                Answer(batch[i], 200,
+                       JsonBody(answer.ok(), answer.message(), answer.kind == TSignInAnswer::NeedWorkId));
+            anySignedIn = anySignedIn || answer.kind == TSignInAnswer::SignedIn;
+        }
+        // The phones first; counting everyone for the draw screen comes after.
+        if (!anySignedIn || !FOnSignIn)
+            return;
+        try {
+            const TSignInCounts counts = FStore->Counts();
+            for (const TSignInAnswer &answer : answers)
+                if (answer.kind == TSignInAnswer::SignedIn)
+                    FOnSignIn({answer, counts});
+        } catch (const ESQLiteException &) {
+            // The sign-ins stand; the draw screen hears of them with the next ones.
         }
     }
 
@@ -409,7 +428,7 @@ private:
     QByteArray FPage;
     std::optional<TSignInStore> FStore;
     TAddressBuckets FBuckets;
-    std::deque<TPending> FQueue;
+    std::vector<TPending> FQueue;
 };
 
 // The server's thread: the HTTP side and its database connection are made, used and ended in it.

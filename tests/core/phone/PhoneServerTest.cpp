@@ -389,8 +389,9 @@ TEST_F(PhoneServer, ATricklingRequestIsCutAtItsDeadline)
     for (; sent < std::min<qsizetype>(100, raw.size() - 1) && slow.state() == QAbstractSocket::ConnectedState; ++sent) {
         slow.write(raw.mid(sent, 1));
         slow.waitForBytesWritten(100);
-        if (sent == 2)
+        if (sent == 2) {
             EXPECT_EQ(Send(port, Get("/")).status, 200); // the others are served meanwhile
+        }
         slow.waitForDisconnected(50);
     }
     EXPECT_EQ(slow.state(), QAbstractSocket::UnconnectedState);
