@@ -4,7 +4,9 @@
 //     and the answers' 99th percentile;
 //  2. 2,000 more sign in the same way while names roll on the draw screen: the longest stretch in which
 //     the draw screen's thread processed no messages (seen by a 1 ms timer whose timeouts are
-//     timestamped, the Space presses apart), and Space to start and to stop a draw meanwhile.
+//     timestamped);
+//  3. 2,000 more while names roll and a Space every 1.5 s stops the draw and another starts the next:
+//     the same stretch, the presses apart, and Space to start and to stop.
 // The phones keep to a pace people keep at a venue's door (80 a second, far above what 2,000 people
 // reach in a minute), under the server's limit for one address: every phone here comes from 127.0.0.1.
 // Every request goes to 127.0.0.1, and every loop ends by itself: a request after 5 seconds, a round after
@@ -240,15 +242,17 @@ int main(int argc, char *argv[])
     }
 
     // 1. The draw screen waits.
-    std::vector<QByteArray> first, second;
+    std::vector<QByteArray> first, second, third;
     for (int i = 0; i < Phones; ++i) {
         first.push_back(SignInRequest(NameOf(i * 50), i));
         second.push_back(SignInRequest(NameOf(i * 50 + 25), Phones + i));
+        third.push_back(SignInRequest(NameOf(i * 50 + 10), 2 * Phones + i));
     }
     const TRound waiting = RunRound(port, first);
     const bool firstRecorded = RecordedOnce(0, 50, Phones);
 
-    // 2. Names roll meanwhile; every 1.5 s a Space stops the draw and another starts the next one.
+    // 2. Names roll meanwhile, the draw screen left alone; 3. the same with a Space every 1.5 s that stops
+    // the draw and another that starts the next one.
     auto space = [&] { QTest::keyClick(&frm, Qt::Key_Space); };
     space(); // plan
     space(); // roll
@@ -270,13 +274,37 @@ int main(int argc, char *argv[])
         starts.push_back(Ms(space));
         last = clock.nsecsElapsed(); // the presses have figures of their own
     });
-    clock.start();
-    stall.start();
-    presses.start();
-    const TRound rolling = RunRound(port, second);
-    stall.stop();
-    presses.stop();
+    const auto rollingRound = [&](const std::vector<QByteArray> &requests, bool pressing, double *longestMs) {
+        longest = 0;
+        clock.start();
+        last = 0;
+        stall.start();
+        if (pressing)
+            presses.start();
+        const TRound round = RunRound(port, requests);
+        stall.stop();
+        presses.stop();
+        *longestMs = longest / 1e6;
+        return round;
+    };
+    // The reference: names roll for 10 s without a phone.
+    double quietLongest = 0;
+    {
+        longest = 0;
+        clock.start();
+        last = 0;
+        stall.start();
+        QEventLoop quiet;
+        QTimer::singleShot(10'000, &quiet, &QEventLoop::quit);
+        quiet.exec();
+        stall.stop();
+        quietLongest = longest / 1e6;
+    }
+    double rollingLongest = 0, pressingLongest = 0;
+    const TRound rolling = rollingRound(second, false, &rollingLongest);
     const bool secondRecorded = RecordedOnce(25, 50, 2 * Phones);
+    const TRound pressing = rollingRound(third, true, &pressingLongest);
+    const bool thirdRecorded = RecordedOnce(10, 50, 3 * Phones);
     const TSpread start = SpreadOf(starts), stop = SpreadOf(stops);
 
     std::printf("%d participants, %d phones a round from %d threads at %.0f a second, 127.0.0.1\n", Participants,
@@ -284,11 +312,19 @@ int main(int argc, char *argv[])
     PrintRound("sign-in, draw screen waiting", waiting);
     MustHold("sign-in, draw screen waiting: every phone recorded once", firstRecorded);
     std::printf("    every phone recorded once, none twice: %s\n", firstRecorded ? "yes" : "NO");
+    std::printf("  names rolling for 10 s without a phone: longest stretch without messages %.1f ms\n", quietLongest);
     PrintRound("sign-in, names rolling", rolling);
     MustHold("sign-in, names rolling: every phone recorded once", secondRecorded);
     std::printf("    every phone recorded once, none twice: %s\n", secondRecorded ? "yes" : "NO");
-    std::printf("    draw screen's longest stretch without messages: %.1f ms %s\n", longest / 1e6,
-                AtMost("longest stretch without messages while phones sign in", longest / 1e6, 16, " ms").c_str());
+    std::printf(
+        "    draw screen's longest stretch without messages: %.1f ms %s\n", rollingLongest,
+        AtMost("longest stretch without messages while names roll and phones sign in", rollingLongest, 16, " ms")
+            .c_str());
+    PrintRound("sign-in, names rolling, Space every 1.5 s", pressing);
+    MustHold("sign-in, Space every 1.5 s: every phone recorded once", thirdRecorded);
+    std::printf("    every phone recorded once, none twice: %s\n", thirdRecorded ? "yes" : "NO");
+    std::printf("    draw screen's longest stretch without messages, the presses apart: %.1f ms %s\n", pressingLongest,
+                AtMost("longest stretch without messages between Space presses", pressingLongest, 16, " ms").c_str());
     std::printf("    Space to start (%zu, pool changed by sign-ins): median %.1f ms [%.1f - %.1f] %s\n", starts.size(),
                 start.median, start.least, start.most,
                 AtMost("Space to start while phones sign in", start.most, 16, " ms").c_str());
