@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -641,10 +642,26 @@ void CloseDatabases()
 namespace {
 
 // A failed BEGIN leaves the batch without a transaction: its operations then run and report on their own.
+// A batch takes the right to write at its start: begun as a reader, its first write could meet another
+// connection committing (the phone server's) and fail at once instead of waiting its turn. Another
+// connection's writes are short, so that right is waited for a second at most; where it cannot be had
+// (a read-only file, a lock another process keeps), the batch begins as a reader as before.
 void Begin(TConnection &c)
 {
     c.pendingRows = 0;
-    sqlite3_exec(c.db, "BEGIN", nullptr, nullptr, nullptr);
+    int wait = 0;
+    sqlite3_exec(
+        c.db, "pragma busy_timeout",
+        [](void *out, int, char **values, char **) {
+            *static_cast<int *>(out) = values[0] ? atoi(values[0]) : 0;
+            return 0;
+        },
+        &wait, nullptr);
+    sqlite3_busy_timeout(c.db, std::min(wait, 1000));
+    const int rc = sqlite3_exec(c.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(c.db, wait);
+    if (rc != SQLITE_OK)
+        sqlite3_exec(c.db, "BEGIN", nullptr, nullptr, nullptr);
     c.inTransaction = !sqlite3_get_autocommit(c.db);
 }
 

@@ -34,8 +34,8 @@ struct TPhoneShared {
 };
 
 // How long a remote Space waits for the draw screen (a box it opened, say) before the phone is told to
-// try again.
-inline constexpr int RemoteAnswerTimeoutMs = 5000;
+// try again: inside the server's deadline for a whole request, so the phone hears it before the cut.
+inline constexpr int RemoteAnswerTimeoutMs = 4000;
 // Results pages connected at once; more are closed and poll instead.
 inline constexpr int MaxResultsSockets = 2000;
 // A results socket is pinged this often and closed when it has not answered for three pings.

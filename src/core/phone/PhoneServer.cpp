@@ -5,12 +5,16 @@
 #include "core/phone/PhoneRemote.h"
 #include "core/phone/SignIn.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkInterface>
+#include <QPointer>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -19,6 +23,7 @@
 #include <QtHttpServer/QHttpServerRequest>
 #include <QtHttpServer/QHttpServerResponder>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -27,11 +32,13 @@ using TStatus = QHttpServerResponder::StatusCode;
 
 const QByteArray DeviceCookie = QByteArrayLiteral("lucky_device");
 const char *const BytesSeen = "luckyBytesSeen";
+const char *const LastActive = "luckyLastActive";
 
 const QString TooLargeText = QStringLiteral("请求内容太大");
 const QString BadRequestText = QStringLiteral("请求格式不对");
 const QString NotFoundText = QStringLiteral("没有这个页面");
 const QString TryLaterText = QStringLiteral("请稍后再试");
+const QString TooFastText = QStringLiteral("请求太频繁，请稍后再试");
 
 QByteArray JsonBody(bool ok, const QString &message, bool needWorkId = false)
 {
@@ -42,11 +49,15 @@ QByteArray JsonBody(bool ok, const QString &message, bool needWorkId = false)
 }
 
 // Accepts connections with limits of their own before the HTTP server reads them: a cap on connections
-// open at once, an idle timeout, and a cap on the bytes of one request (a body announced or sent beyond
-// it never fills the memory: the rest is dropped and the connection answered 413 and closed).
+// open at once, an idle timeout, a deadline for a whole request, and a cap on the bytes of one request (a
+// body announced or sent beyond it never fills the memory: the rest is dropped and the connection answered
+// 413 and closed).
 class TGuardedTcpServer : public QTcpServer {
 public:
-    using QTcpServer::QTcpServer;
+    TGuardedTcpServer(const TPhoneLimits &limits, QObject *parent) : QTcpServer(parent), FLimits(limits)
+    {
+        FClock.start();
+    }
 
 protected:
     void incomingConnection(qintptr handle) override
@@ -56,23 +67,34 @@ protected:
             delete socket;
             return;
         }
-        if (FOpen >= MaxPhoneConnections) {
+        // Idle connections held open must not lock the others out: the longest idle one makes room.
+        if (FOpen.size() >= FLimits.maxConnections && !CloseLongestIdle()) {
             socket->abort();
             socket->deleteLater();
             return;
         }
-        ++FOpen;
-        connect(socket, &QObject::destroyed, this, [this] { --FOpen; });
+        FOpen.insert(socket);
+        connect(socket, &QObject::destroyed, this, [this, socket] { FOpen.remove(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        Touch(socket);
         auto *idle = new QTimer(socket);
         idle->setSingleShot(true);
-        idle->setInterval(PhoneIdleTimeoutMs);
+        idle->setInterval(FLimits.idleTimeoutMs);
         connect(idle, &QTimer::timeout, socket, &QTcpSocket::abort);
         idle->start();
+        // From a request's first byte to its answer: a phone sending a byte now and then is cut all the same.
+        auto *deadline = new QTimer(socket);
+        deadline->setSingleShot(true);
+        deadline->setInterval(FLimits.requestDeadlineMs);
+        connect(deadline, &QTimer::timeout, socket, &QTcpSocket::abort);
         // Connected before the HTTP server's own reader, so it sees each piece before that one reads it.
-        connect(socket, &QTcpSocket::readyRead, socket, [socket, idle] {
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, idle, deadline] {
             idle->start();
-            const qint64 seen = socket->property(BytesSeen).toLongLong() + socket->bytesAvailable();
+            Touch(socket);
+            const qint64 before = socket->property(BytesSeen).toLongLong();
+            if (before == 0)
+                deadline->start();
+            const qint64 seen = before + socket->bytesAvailable();
             socket->setProperty(BytesSeen, seen);
             if (seen <= MaxPhoneRequestBytes)
                 return;
@@ -87,15 +109,86 @@ protected:
             }
         });
         // An answer went out: the next request counts from nothing.
-        connect(socket, &QTcpSocket::bytesWritten, socket, [socket, idle] {
+        connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket, idle, deadline] {
             idle->start();
+            deadline->stop();
+            Touch(socket);
             socket->setProperty(BytesSeen, 0);
         });
         addPendingConnection(socket);
     }
 
 private:
-    int FOpen = 0;
+    void Touch(QTcpSocket *socket) { socket->setProperty(LastActive, FClock.elapsed()); }
+
+    // Closes the connection idle the longest (no request begun on it); false when every one is busy.
+    bool CloseLongestIdle()
+    {
+        QTcpSocket *oldest = nullptr;
+        qint64 oldestAt = 0;
+        for (QTcpSocket *socket : std::as_const(FOpen)) {
+            if (socket->property(BytesSeen).toLongLong() != 0 || socket->state() != QAbstractSocket::ConnectedState)
+                continue;
+            const qint64 at = socket->property(LastActive).toLongLong();
+            if (!oldest || at < oldestAt) {
+                oldest = socket;
+                oldestAt = at;
+            }
+        }
+        if (!oldest)
+            return false;
+        FOpen.remove(oldest);
+        oldest->abort();
+        return true;
+    }
+
+    TPhoneLimits FLimits;
+    QElapsedTimer FClock;
+    QSet<QTcpSocket *> FOpen;
+};
+
+// Sign-ins one address may send: a bucket of `burst` tokens filled at `perSecond`.
+class TAddressBuckets {
+public:
+    TAddressBuckets(int burst, int perSecond) : FBurst(burst), FPerSecond(perSecond) { FClock.start(); }
+
+    bool Take(const QHostAddress &address)
+    {
+        const double now = FClock.elapsed() / 1000.0;
+        if (FBuckets.size() > MaxAddresses)
+            Forget(now);
+        const QString key = address.toString();
+        auto found = FBuckets.find(key);
+        if (found == FBuckets.end())
+            found = FBuckets.insert(key, TBucket{double(FBurst), now});
+        TBucket &bucket = *found;
+        bucket.tokens = std::min<double>(FBurst, bucket.tokens + (now - bucket.at) * FPerSecond);
+        bucket.at = now;
+        if (bucket.tokens < 1)
+            return false;
+        bucket.tokens -= 1;
+        return true;
+    }
+
+private:
+    struct TBucket {
+        double tokens;
+        double at;
+    };
+    // So many addresses kept at most: a full bucket is the same as none, so those are dropped first.
+    static constexpr qsizetype MaxAddresses = 10'000;
+    void Forget(double now)
+    {
+        FBuckets.removeIf(
+            [&](const auto &entry) { return entry.value().tokens + (now - entry.value().at) * FPerSecond >= FBurst; });
+        if (FBuckets.size() > MaxAddresses)
+            FBuckets.clear();
+    }
+
+    int FBurst;
+    int FPerSecond;
+    QElapsedTimer FClock;
+    QHash<QString, TBucket> FBuckets;
 };
 
 // The machine's first IPv4 address on a network that is up; loopback when there is none.
@@ -130,8 +223,10 @@ public:
     };
     using TOnSignIn = std::function<void(const TSignInEvent &)>;
 
-    TPhoneHttp(const QString &dbPath, std::shared_ptr<std::atomic<bool>> openJoin, TOnSignIn onSignIn)
-        : FDbPath(dbPath), FOpenJoin(std::move(openJoin)), FOnSignIn(std::move(onSignIn)), FPage(PhonePage())
+    TPhoneHttp(const QString &dbPath, const TPhoneLimits &limits, std::shared_ptr<std::atomic<bool>> openJoin,
+               TOnSignIn onSignIn)
+        : FDbPath(dbPath), FLimits(limits), FOpenJoin(std::move(openJoin)), FOnSignIn(std::move(onSignIn)),
+          FPage(PhonePage()), FBuckets(limits.signInBurst, limits.signInPerSecond)
     {
     }
 
@@ -142,7 +237,10 @@ public:
         if (!addressText.isEmpty() && !address.setAddress(addressText))
             return QStringLiteral("手机签到没有开启：监听地址 %1 不是本机的地址，请在系统设置中改正。")
                 .arg(addressText);
-        auto *tcp = new TGuardedTcpServer(this);
+        auto *tcp = new TGuardedTcpServer(FLimits, this);
+        // A hall of phones connecting at once overflows the system's usual queue of 50 waiting
+        // connections; the ones dropped would wait seconds for their retry.
+        tcp->setListenBacklogSize(1024);
         if (!tcp->listen(address, port)) {
             const bool taken = tcp->serverError() == QAbstractSocket::AddressInUseError;
             delete tcp;
@@ -225,11 +323,23 @@ private:
         return QString();
     }
 
+    // A sign-in that waits for the database, with the connection its answer goes to.
+    struct TPending {
+        QPointer<QTcpSocket> socket;
+        QString name;
+        QString workId;
+        QString device;
+        QByteArray cookie;
+    };
+
+    // Checks a sign-in and puts it in the queue; a flood hears at once that it should try again later.
     void SignIn(const QHttpServerRequest &request, QTcpSocket *socket)
     {
         const QByteArray body = request.body();
         if (body.size() > MaxPhoneBodyBytes)
             return Json(request, socket, TStatus::PayloadTooLarge, JsonBody(false, TooLargeText));
+        if (!FBuckets.Take(request.remoteAddress()))
+            return Json(request, socket, TStatus::TooManyRequests, JsonBody(false, TooFastText));
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
         const QJsonObject fields = doc.object();
@@ -237,45 +347,105 @@ private:
         if (error.error != QJsonParseError::NoError || !doc.isObject() || !name.isString() ||
             !(workId.isUndefined() || workId.isNull() || workId.isString() || workId.isDouble()))
             return Json(request, socket, TStatus::BadRequest, JsonBody(false, BadRequestText));
+        if (FQueue.size() >= size_t(FLimits.signInQueue))
+            return Json(request, socket, TStatus::ServiceUnavailable, JsonBody(false, TryLaterText));
         const QString work = workId.isDouble() ? QString::number(workId.toDouble(), 'f', 0) : workId.toString();
 
-        QString device = DeviceOf(request);
-        QByteArray cookie;
-        if (device.isEmpty()) {
-            device = NewDeviceToken();
-            cookie = DeviceCookie + '=' + device.toLatin1() + "; Path=/; Max-Age=2592000; HttpOnly; SameSite=Strict";
+        TPending pending{socket, name.toString(), work, DeviceOf(request), QByteArray()};
+        if (pending.device.isEmpty()) {
+            pending.device = NewDeviceToken();
+            pending.cookie =
+                DeviceCookie + '=' + pending.device.toLatin1() + "; Path=/; Max-Age=2592000; HttpOnly; SameSite=Strict";
         }
+        FQueue.push_back(std::move(pending));
+        if (FQueue.size() == 1)
+            QMetaObject::invokeMethod(
+                this, [this] { SignInNext(); }, Qt::QueuedConnection);
+    }
+
+    // The sign-ins waiting, all in one write, then a turn of the thread's messages: requests arriving
+    // meanwhile are read (and refused while the queue is full) instead of waiting behind the database.
+    void SignInNext()
+    {
+        std::vector<TPending> batch;
+        std::vector<TSignInRequest> requests;
+        for (TPending &pending : FQueue) {
+            // The phone gave up (or was cut): nobody hears the answer, so nothing is written.
+            if (!pending.socket || pending.socket->state() != QAbstractSocket::ConnectedState)
+                continue;
+            requests.push_back({pending.name, pending.workId, pending.device});
+            batch.push_back(std::move(pending));
+        }
+        FQueue.clear();
+        if (batch.empty())
+            return;
+        std::vector<TSignInAnswer> answers;
         try {
             if (!FStore)
                 FStore.emplace(FDbPath);
-            const TSignInAnswer answer = FStore->SignIn(name.toString(), work, device, FOpenJoin->load());
-            if (answer.kind == TSignInAnswer::BadName)
-                return Json(request, socket, TStatus::BadRequest, JsonBody(false, answer.message()), cookie);
-            if (answer.kind == TSignInAnswer::SignedIn && FOnSignIn)
-                FOnSignIn({answer, FStore->Counts()});
-            Json(request, socket, TStatus::Ok,
-                 JsonBody(answer.ok(), answer.message(), answer.kind == TSignInAnswer::NeedWorkId), cookie);
+            answers = FStore->SignInMany(requests, FOpenJoin->load());
         } catch (const ESQLiteException &) {
-            // A database that cannot be opened or is locked for long: the phone tries again later.
+            // A database that cannot be opened or is locked for long: the phones try again later.
             FStore.reset();
-            Json(request, socket, TStatus::ServiceUnavailable, JsonBody(false, TryLaterText), cookie);
+            for (const TPending &pending : batch)
+                Answer(pending, 503, JsonBody(false, TryLaterText));
+            return;
+        }
+        bool anySignedIn = false;
+        for (size_t i = 0; i < batch.size(); ++i) {
+            const TSignInAnswer &answer = answers[i];
+            if (answer.kind == TSignInAnswer::BadName)
+                Answer(batch[i], 400, JsonBody(false, answer.message()));
+            else
+                Answer(batch[i], 200,
+                       JsonBody(answer.ok(), answer.message(), answer.kind == TSignInAnswer::NeedWorkId));
+            anySignedIn = anySignedIn || answer.kind == TSignInAnswer::SignedIn;
+        }
+        // The phones first; counting everyone for the draw screen comes after.
+        if (!anySignedIn || !FOnSignIn)
+            return;
+        try {
+            const TSignInCounts counts = FStore->Counts();
+            for (const TSignInAnswer &answer : answers)
+                if (answer.kind == TSignInAnswer::SignedIn)
+                    FOnSignIn({answer, counts});
+        } catch (const ESQLiteException &) {
+            // The sign-ins stand; the draw screen hears of them with the next ones.
         }
     }
 
+    // The answer to a sign-in from the queue, written on its connection, which then closes: a later
+    // request on it must not be answered before this one.
+    static void Answer(const TPending &pending, int status, const QByteArray &body)
+    {
+        const char *reason = status == 200 ? "OK" : status == 400 ? "Bad Request" : "Service Unavailable";
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason +
+                          "\r\nContent-Type: application/json; charset=utf-8\r\nCache-Control: no-store\r\n"
+                          "X-Content-Type-Options: nosniff\r\nConnection: close\r\nContent-Length: " +
+                          QByteArray::number(body.size()) + "\r\n";
+        if (!pending.cookie.isEmpty())
+            head += "Set-Cookie: " + pending.cookie + "\r\n";
+        pending.socket->write(head + "\r\n" + body);
+        pending.socket->disconnectFromHost();
+    }
+
     QString FDbPath;
+    TPhoneLimits FLimits;
     std::shared_ptr<std::atomic<bool>> FOpenJoin;
     TOnSignIn FOnSignIn;
     QByteArray FPage;
     std::optional<TSignInStore> FStore;
     TPhoneLive *FLive = nullptr;
+    TAddressBuckets FBuckets;
+    std::vector<TPending> FQueue;
 };
 
 // The server's thread: the HTTP side and its database connection are made, used and ended in it.
 class TPhoneThread : public QThread {
 public:
-    TPhoneThread(TPhoneServer *owner, QString address, quint16 port, QString dbPath,
+    TPhoneThread(TPhoneServer *owner, QString address, quint16 port, QString dbPath, const TPhoneLimits &limits,
                  std::shared_ptr<std::atomic<bool>> openJoin, std::shared_ptr<TPhoneShared> shared, QString code)
-        : FOwner(owner), FAddress(std::move(address)), FPort(port), FDbPath(std::move(dbPath)),
+        : FOwner(owner), FAddress(std::move(address)), FPort(port), FDbPath(std::move(dbPath)), FLimits(limits),
           FOpenJoin(std::move(openJoin)), FShared(std::move(shared)), FCode(std::move(code))
     {
     }
@@ -284,7 +454,7 @@ protected:
     void run() override
     {
         TPhoneServer *owner = FOwner;
-        TPhoneHttp http(FDbPath, FOpenJoin, [owner](const TPhoneHttp::TSignInEvent &e) {
+        TPhoneHttp http(FDbPath, FLimits, FOpenJoin, [owner](const TPhoneHttp::TSignInEvent &e) {
             // Queued to the owner's thread: the draw screen hears of it between its own events.
             QMetaObject::invokeMethod(
                 owner,
@@ -334,6 +504,7 @@ private:
     QString FAddress;
     quint16 FPort;
     QString FDbPath;
+    TPhoneLimits FLimits;
     std::shared_ptr<std::atomic<bool>> FOpenJoin;
     std::shared_ptr<TPhoneShared> FShared;
     QString FCode;
@@ -355,7 +526,7 @@ void TPhoneServer::Start(const QString &address, quint16 port, const QString &db
 {
     Stop();
     FAddress = address;
-    FThread = std::make_unique<TPhoneThread>(this, address, port, dbPath, FOpenJoin, FShared, FRemoteCode);
+    FThread = std::make_unique<TPhoneThread>(this, address, port, dbPath, FLimits, FOpenJoin, FShared, FRemoteCode);
     FThread->setObjectName(QStringLiteral("PhoneServer"));
     FThread->start();
 }

@@ -22,8 +22,28 @@ inline constexpr qint64 MaxPhoneBodyBytes = 16 * 1024;
 inline constexpr qint64 MaxPhoneRequestBytes = 64 * 1024;
 // An idle connection is closed after this long.
 inline constexpr int PhoneIdleTimeoutMs = 30'000;
-// Connections open at once; further ones are closed at once.
+// A request not whole this long after its first byte (a phone trickling it) is cut.
+inline constexpr int PhoneRequestDeadlineMs = 5'000;
+// Connections open at once; beyond it the longest idle one makes room, or the new one is closed when none
+// is idle.
 inline constexpr int MaxPhoneConnections = 500;
+// Sign-ins waiting for the database; beyond it a phone hears "请稍后再试" (503) at once.
+inline constexpr int PhoneSignInQueue = 32;
+// Sign-ins one address may send: a burst, then so many a second. A venue's Wi-Fi often puts every phone
+// behind one address, so this is far above what people type (2,000 people in 20 seconds) and only
+// stops a program hammering the server.
+inline constexpr int PhoneSignInBurst = 200;
+inline constexpr int PhoneSignInPerSecond = 100;
+
+// What the server allows, the program's limits by default; a test may make them small.
+struct TPhoneLimits {
+    int idleTimeoutMs = PhoneIdleTimeoutMs;
+    int requestDeadlineMs = PhoneRequestDeadlineMs;
+    int maxConnections = MaxPhoneConnections;
+    int signInQueue = PhoneSignInQueue;
+    int signInBurst = PhoneSignInBurst;
+    int signInPerSecond = PhoneSignInPerSecond;
+};
 
 class TPhoneServer : public QObject {
     Q_OBJECT
@@ -39,6 +59,8 @@ public:
     // The port listened on, once started (the one asked for, or the one the system chose for 0).
     quint16 Port() const { return FPort; }
     QString Address() const { return FAddress; }
+    // The limits the next Start takes.
+    void SetLimits(const TPhoneLimits &limits) { FLimits = limits; }
     // With it on, a name not on the list joins as a new participant when it signs in.
     void SetOpenJoin(bool on) { FOpenJoin->store(on); }
     // The address a phone opens: the one listened on, or the machine's first address on a network.
@@ -71,4 +93,5 @@ private:
     std::shared_ptr<TPhoneShared> FShared;
     QString FRemoteCode;
     void PostToLive(quint64 request, int status, const QByteArray &body);
+    TPhoneLimits FLimits;
 };

@@ -154,6 +154,35 @@ TSignInStore::~TSignInStore()
 TSignInAnswer TSignInStore::SignIn(const QString &rawName, const QString &rawWorkId, const QString &device,
                                    bool openJoin)
 {
+    return SignInMany({{rawName, rawWorkId, device}}, openJoin).front();
+}
+
+std::vector<TSignInAnswer> TSignInStore::SignInMany(const std::vector<TSignInRequest> &requests, bool openJoin)
+{
+    // Finding the people only reads: the write below holds the database for a moment only, so the draw
+    // screen's own writes never wait behind a search.
+    std::vector<TSignInAnswer> answers;
+    std::vector<QString> joining(requests.size()); // the clean name of one who joins the list
+    bool anyWrite = false;
+    for (size_t i = 0; i < requests.size(); ++i) {
+        answers.push_back(Find(requests[i].name, requests[i].workId, openJoin, &joining[i]));
+        anyWrite = anyWrite || answers.back().nameId != 0 || !joining[i].isEmpty();
+    }
+    if (!anyWrite)
+        return answers;
+    // All of them in one transaction: the engine's costly part, making the commit durable, is paid once
+    // for a hall of phones, not once a phone.
+    TWrite write(FDb);
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    for (size_t i = 0; i < requests.size(); ++i)
+        if (answers[i].nameId != 0 || !joining[i].isEmpty())
+            Record(answers[i], joining[i], requests[i].device, now);
+    write.Commit();
+    return answers;
+}
+
+TSignInAnswer TSignInStore::Find(const QString &rawName, const QString &rawWorkId, bool openJoin, QString *joining)
+{
     TSignInAnswer answer;
     const QString name = CleanSignInText(rawName);
     const QString workId = CleanSignInText(rawWorkId);
@@ -161,7 +190,6 @@ TSignInAnswer TSignInStore::SignIn(const QString &rawName, const QString &rawWor
         answer.kind = TSignInAnswer::BadName;
         return answer;
     }
-    TWrite write(FDb);
     // The entry that is the name itself, else the entries holding it as a part ("张三 1024").
     std::vector<TPerson> found;
     {
@@ -186,38 +214,63 @@ TSignInAnswer TSignInStore::SignIn(const QString &rawName, const QString &rawWor
         if (found.size() != 1)
             return answer; // not on the list: never a hint at who else is
     }
-    if (found.empty() && openJoin) {
-        TStatement add(FDb, "insert into tb_Name (Title, PicName) values (?1, '')");
-        add.Bind(1, name).Step();
-        found.push_back({sqlite3_last_insert_rowid(FDb), name});
-        answer.joined = true;
-    }
-    if (found.empty())
+    if (found.empty()) {
+        if (openJoin)
+            *joining = name;
         return answer;
+    }
     answer.nameId = found.front().id;
     answer.name = found.front().title;
+    return answer;
+}
+
+void TSignInStore::Record(TSignInAnswer &answer, const QString &joining, const QString &device, const QString &now)
+{
+    // A phone that signed in somebody else signs in nobody more (and adds nobody to the list).
+    const auto deviceTaken = [&](qint64 nameId) {
+        if (device.isEmpty())
+            return false;
+        TStatement taken(FDb, "select 1 from tb_SignIn where Device = ?1 and NameID <> ?2");
+        return taken.Bind(1, device).Bind(2, nameId).Step();
+    };
+    if (!joining.isEmpty()) {
+        if (deviceTaken(0)) {
+            answer.kind = TSignInAnswer::DeviceTaken;
+            return;
+        }
+        // The same name may have joined a moment ago, in this very batch.
+        TStatement same(FDb, "select id from tb_Name where Title = ?1");
+        if (same.Bind(1, joining).Step()) {
+            answer.nameId = same.Integer(0);
+        } else {
+            TStatement add(FDb, "insert into tb_Name (Title, PicName) values (?1, '')");
+            add.Bind(1, joining).Step();
+            answer.nameId = sqlite3_last_insert_rowid(FDb);
+            answer.joined = true;
+        }
+        answer.name = joining;
+    } else {
+        // Deleted from the list since it was found: not on the list any more.
+        TStatement still(FDb, "select 1 from tb_Name where id = ?1");
+        if (!still.Bind(1, answer.nameId).Step()) {
+            answer = TSignInAnswer();
+            return;
+        }
+    }
     {
         TStatement already(FDb, "select 1 from tb_SignIn where NameID = ?1");
         if (already.Bind(1, answer.nameId).Step()) {
             answer.kind = TSignInAnswer::AlreadySignedIn;
-            return answer;
+            return;
         }
     }
-    if (!device.isEmpty()) {
-        TStatement taken(FDb, "select 1 from tb_SignIn where Device = ?1 and NameID <> ?2");
-        if (taken.Bind(1, device).Bind(2, answer.nameId).Step()) {
-            answer.kind = TSignInAnswer::DeviceTaken;
-            return answer; // a person joined just now goes again with the rollback
-        }
+    if (deviceTaken(answer.nameId)) {
+        answer.kind = TSignInAnswer::DeviceTaken;
+        return;
     }
     TStatement record(FDb, "insert into tb_SignIn (NameID, Time, Device) values (?1, ?2, ?3)");
-    record.Bind(1, answer.nameId)
-        .Bind(2, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-        .Bind(3, device)
-        .Step();
-    write.Commit();
+    record.Bind(1, answer.nameId).Bind(2, now).Bind(3, device).Step();
     answer.kind = TSignInAnswer::SignedIn;
-    return answer;
 }
 
 TSignInCounts TSignInStore::Counts()

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <vector>
+
 struct sqlite3;
 
 // The answers a phone gets, exactly as the phone page shows them.
@@ -42,6 +44,13 @@ struct TSignInAnswer {
     QString message() const;
 };
 
+// What one phone sends.
+struct TSignInRequest {
+    QString name;
+    QString workId;
+    QString device;
+};
+
 struct TSignInCounts {
     int signedIn = 0;
     int participants = 0;
@@ -59,8 +68,17 @@ public:
     // one person; signing in the same person again is harmless. With `openJoin` a name not on the list
     // joins it. Raises ESQLiteException when the engine fails.
     TSignInAnswer SignIn(const QString &name, const QString &workId, const QString &device, bool openJoin);
+    // The same for several phones at once, in one write; the answers in the same order. An engine error
+    // raised writes none of them.
+    std::vector<TSignInAnswer> SignInMany(const std::vector<TSignInRequest> &requests, bool openJoin);
     TSignInCounts Counts();
 
 private:
+    // Who the phone means, by reading alone: the person (in `nameId`), the final answer, or, when the
+    // name joins the list, its clean text in `joining`.
+    TSignInAnswer Find(const QString &name, const QString &workId, bool openJoin, QString *joining);
+    // Signs in the person found (or joins the name first) inside the open write; the answer says how.
+    void Record(TSignInAnswer &answer, const QString &joining, const QString &device, const QString &now);
+
     sqlite3 *FDb = nullptr;
 };

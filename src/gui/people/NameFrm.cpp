@@ -3,8 +3,10 @@
 #include "core/data/DrawRecord.h"
 #include "core/data/LuckyHelper.h"
 #include "core/data/NameInfo.h"
+#include "core/data/SignInRecord.h"
 #include "core/data/SqliteHelper.h"
 #include "core/people/NameLogic.h"
+#include "core/phone/SignIn.h"
 #include "gui/people/CreateNumFrm.h"
 #include "gui/people/NameImportFrm.h"
 #include "gui/widgets/BaseHelper.h"
@@ -30,8 +32,9 @@ namespace {
 // shown (and exported) only when somebody in the list is absent.
 enum : int { ColNo = 0, ColId = 1, ColTitle = 2, ColPrize = 3, ColAbsent = 4 };
 // A participant's work number, group and "不参加抽奖" mark: shown once anybody has one, and exported only then,
-// so a plain list looks and exports as it always did.
-enum : int { ColWorkId = 5, ColGroup = 6, ColLeftOut = 7 };
+// so a plain list looks and exports as it always did; so is the time of signing in from a phone, shown only
+// when somebody in the list signed in.
+enum : int { ColWorkId = 5, ColGroup = 6, ColLeftOut = 7, ColSignIn = 8 };
 const QString LeftOutText = QStringLiteral("不参加");
 const QString AllGroupsText = QStringLiteral("全部分组");
 
@@ -63,7 +66,9 @@ TfrmName::TfrmName(QWidget *parent)
     btnVoid->setToolTip(QStringLiteral("作废选中的中奖者：清除其中奖记录并标记为缺席，空出的名额重新抽取"));
     btnRestoreAbsent = Named(new QPushButton(QStringLiteral("恢复缺席"), gbName), "btnRestoreAbsent");
     btnRestoreAbsent->setToolTip(QStringLiteral("选中的缺席人员重新参加抽奖"));
-    for (QPushButton *b : {btnVoid, btnRestoreAbsent}) {
+    btnCleanSignIn = Named(new QPushButton(QStringLiteral("清空签到"), gbName), "btnCleanSignIn");
+    btnCleanSignIn->setToolTip(QStringLiteral("清除全部手机签到记录（先备份数据库）"));
+    for (QPushButton *b : {btnVoid, btnRestoreAbsent, btnCleanSignIn}) {
         b->setAutoDefault(false);
         b->setMinimumWidth(D(103));
         absentLayout->addWidget(b);
@@ -73,6 +78,7 @@ TfrmName::TfrmName(QWidget *parent)
     btnVoid->setEnabled(false); // only in the winners view
     connect(btnVoid, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnVoidClick(); }); });
     connect(btnRestoreAbsent, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnRestoreAbsentClick(); }); });
+    connect(btnCleanSignIn, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnCleanSignInClick(); }); });
     layout->addWidget(gbName, 1);
 
     gbOperation = Named(new QGroupBox(QStringLiteral("操作"), this), "gbOperation");
@@ -146,6 +152,7 @@ void TfrmName::InitColumns()
     FVST->AddColumn(QStringLiteral("工号"), 100, false);
     FVST->AddColumn(QStringLiteral("分组"), 120, false);
     FVST->AddColumn(QStringLiteral("不参加抽奖"), 90, false);
+    FVST->AddColumn(SignInColumnText, 150, false);
     FVST->EndUpdate();
 }
 
@@ -204,12 +211,32 @@ void TfrmName::ShowNameList(bool AIsLucky)
         }
     }
     const int count = static_cast<int>(rows.size());
+    const int signedIn = MarkSignIns(rows);
     FVST->SetRows(std::move(rows));
     FVST->SetColumnVisible(ColAbsent, anyAbsent);
     ShowInfoState(infos);
+    FVST->SetColumnVisible(ColSignIn, signedIn > 0);
     FShowingLucky = AIsLucky;
     btnVoid->setEnabled(AIsLucky);
-    gbName->setTitle(QStringLiteral("已录入名单 - 共 %1 个参选人").arg(count));
+    QString title = QStringLiteral("已录入名单 - 共 %1 个参选人").arg(count);
+    // The counts belong to the whole list; the winners view shows only its column.
+    if (signedIn > 0 && !AIsLucky)
+        title += QStringLiteral("，") + SignedInCountText(signedIn, count);
+    gbName->setTitle(title);
+}
+
+int TfrmName::MarkSignIns(std::vector<TGridData> &rows)
+{
+    const QHash<qint64, QString> times = SignInTimes();
+    int signedIn = 0;
+    for (size_t row = 0; !times.isEmpty() && row < rows.size(); ++row) {
+        const auto time = times.constFind(rows[row].Value(ColId).toLongLong());
+        if (time == times.constEnd())
+            continue;
+        rows[row].SetValue(ColSignIn, time->isEmpty() ? SignInColumnText : *time);
+        ++signedIn;
+    }
+    return signedIn;
 }
 
 void TfrmName::vstClick()
@@ -322,6 +349,23 @@ void TfrmName::btnCleanAllLuckyClick()
         return;
     ClearWinnersRecorded(RecordKind::ClearWinners);
     ShowNameList(false);
+}
+
+void TfrmName::btnCleanSignInClick()
+{
+    if (RefusedWhileRolling())
+        return;
+    const int count = SignInTimes().size();
+    if (count == 0) {
+        ShowMessage(QStringLiteral("还没有人签到。"));
+        return;
+    }
+    if (!ShowConfirmDefaultNo(QStringLiteral("将清空全部签到记录（%1 人），且不能恢复，是否继续清空？").arg(count)))
+        return;
+    if (!BackedUpBeforeClearing())
+        return;
+    ClearSignInRecorded();
+    ShowNameList(FShowingLucky);
 }
 
 void TfrmName::btnAutoCreateClick()

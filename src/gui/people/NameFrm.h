@@ -57,6 +57,8 @@ public:
     // The selected participants are left out of every draw ("不参加抽奖"), or take part again.
     void btnLeaveOutClick();
     void btnTakePartClick();
+    // The sign-in record is emptied after a confirmation, copied first and written in the record.
+    void btnCleanSignInClick();
 
     std::unique_ptr<TVirtualTreeAdapter> FVST;
 
@@ -73,7 +75,8 @@ private:
     QGroupBox *gbOperation;
     QPushButton *btnSearch, *btnAllName, *btnLucky, *btnAdd, *btnDelete, *btnClean, *btnCleanAllLucky, *btnAutoCreate,
         *btnImport, *btnExportAll, *btnExportLucky;
-    QPushButton *btnVoid, *btnRestoreAbsent; // under the grid: voiding winners, restoring the absent
+    // Under the grid: voiding winners, restoring the absent, clearing the sign-ins.
+    QPushButton *btnVoid, *btnRestoreAbsent, *btnCleanSignIn;
     // Under the grid: the group filter, the "不参加抽奖" marks and their count, and the work number and group
     // columns (shown by themselves once anybody has one).
     QComboBox *cbbGroupFilter;
@@ -90,6 +93,8 @@ private:
     void InfoNewText(int row, int column, const QString &text);
     void SetLeftOutOfSelected(bool leftOut);
     void Export(bool AIsLucky, const QString &prefix);
+    // Fills the sign-in column of the rows about to be shown with the time each signed in; how many did.
+    static int MarkSignIns(std::vector<TGridData> &rows);
     // The grid rows the operator selected, in display order.
     std::vector<int> SelectedRows() const;
 

@@ -8,6 +8,10 @@
 
 #include <QFile>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <sqlcipher/sqlite3.h>
 
 namespace {
@@ -165,6 +169,37 @@ TEST_F(Connection, StatementErrorInsideABatchKeepsTheOtherRows)
     }
     EXPECT_EQ(FShownErrors.size(), 1);
     EXPECT_EQ(RawCount("tb_Name"), 2);
+}
+
+// Another connection (the phone server's thread) writes and commits while a batch has read: the
+// batch's write waits its turn instead of failing at once, and both writes stand.
+TEST_F(Connection, ABatchWritesWhileAnotherConnectionCommits)
+{
+    Provision();
+    std::atomic<int> otherResult{-1};
+    std::thread other;
+    {
+        TSQLiteBatch batch;
+        EXPECT_EQ(QueryTable("select count(*) from tb_Name")->FieldAsInteger(0), 0);
+        other = std::thread([this, &otherResult] {
+            sqlite3 *db = RawOpen(DbPath());
+            sqlite3_busy_timeout(db, 5000);
+            int rc = RawExec(db, "begin immediate");
+            if (rc == SQLITE_OK)
+                rc = RawExec(db, "insert into tb_Name(Title) values('手机')");
+            if (rc == SQLITE_OK)
+                rc = RawExec(db, "commit");
+            otherResult = rc;
+            sqlite3_close(db);
+        });
+        // Time for the other connection to reach its commit, where it waits for this batch's reading.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(InsertName("窗口"));
+    }
+    other.join();
+    EXPECT_EQ(otherResult, SQLITE_OK);
+    EXPECT_EQ(FShownErrors, QStringList());
+    EXPECT_EQ(Column("select Title from tb_Name order by Title"), (QStringList{"手机", "窗口"}));
 }
 
 TEST_F(Connection, BatchThatCannotTakeTheLockLetsEachOperationReportItself)

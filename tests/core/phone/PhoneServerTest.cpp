@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "core/data/LuckyHelper.h"
+#include "core/data/SqliteEngine.h"
 #include "core/data/SqliteHelper.h"
 #include "core/phone/PhoneServer.h"
 #include "core/phone/SignIn.h"
@@ -29,6 +30,61 @@ struct TReply {
     QJsonObject Json() const { return QJsonDocument::fromJson(body).object(); }
     QString Message() const { return Json().value("message").toString(); }
 };
+
+// The answer in the bytes read so far; `whole` tells whether its body is complete.
+TReply Parse(const QByteArray &data, bool *whole)
+{
+    TReply reply;
+    *whole = false;
+    const qsizetype end = data.indexOf("\r\n\r\n");
+    if (end < 0)
+        return reply;
+    reply.head = data.left(end);
+    const QList<QByteArray> first = reply.head.split(' ');
+    reply.status = first.size() > 1 ? first[1].toInt() : 0;
+    qsizetype length = -1;
+    for (const QByteArray &line : reply.head.split('\n'))
+        if (line.toLower().startsWith("content-length:"))
+            length = line.mid(15).trimmed().toLongLong();
+    reply.body = data.mid(end + 4);
+    *whole = length >= 0 && reply.body.size() >= length;
+    return reply;
+}
+
+// Requests sent at once, each on a connection of its own; the answers in the same order, each complete
+// or whatever came within at most 10 seconds.
+std::vector<TReply> SendAll(quint16 port, const std::vector<QByteArray> &raws)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (size_t i = 0; i < raws.size(); ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(QHostAddress::LocalHost, port);
+    }
+    for (auto &socket : sockets)
+        socket->waitForConnected(3000);
+    for (size_t i = 0; i < raws.size(); ++i)
+        sockets[i]->write(raws[i]);
+    for (auto &socket : sockets)
+        socket->flush();
+    std::vector<QByteArray> data(raws.size());
+    std::vector<TReply> replies(raws.size());
+    std::vector<bool> done(raws.size(), false);
+    QElapsedTimer clock;
+    clock.start();
+    while (std::count(done.begin(), done.end(), false) > 0 && clock.elapsed() < 10'000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (size_t i = 0; i < raws.size(); ++i) {
+            if (done[i])
+                continue;
+            sockets[i]->waitForReadyRead(0);
+            data[i] += sockets[i]->readAll();
+            bool whole = false;
+            replies[i] = Parse(data[i], &whole);
+            done[i] = whole || sockets[i]->state() == QAbstractSocket::UnconnectedState;
+        }
+    }
+    return replies;
+}
 
 // One request as raw bytes, the connection closed by the server's answer or after at most 5 seconds.
 TReply Send(quint16 port, const QByteArray &raw)
@@ -237,6 +293,147 @@ TEST_F(PhoneServer, ATakenPortOrAnAddressNotOfThisMachineIsToldOnce)
         FServer->Start(address, 0, DbPath());
         ASSERT_TRUE(WaitFor([this] { return !FFailure.isEmpty(); })) << address;
         EXPECT_TRUE(FFailure.contains(QStringLiteral("不是本机的地址"))) << FFailure.toStdString();
+    }
+}
+
+// Whatever a phone floods the server with, afterwards the database is whole and the server answers an
+// ordinary phone.
+#define EXPECT_WHOLE_AND_ANSWERING(port)                                                                               \
+    do {                                                                                                               \
+        EXPECT_EQ(Column("pragma integrity_check"), QStringList{"ok"});                                                \
+        const TReply ordinary = Send(port, Post(R"({"name":"李四"})"));                                                \
+        EXPECT_EQ(ordinary.status, 200);                                                                               \
+        EXPECT_EQ(ordinary.Json().value("ok"), true);                                                                  \
+    } while (false)
+
+// More sign-ins at once than the queue holds: the ones beyond it hear "请稍后再试" (503) at once, the
+// others are recorded, each once, and nobody's answer is lost.
+TEST_F(PhoneServer, AFloodBeyondTheQueueHearsTryAgainLater)
+{
+    TPhoneLimits limits;
+    limits.signInQueue = 3;
+    FServer->SetLimits(limits);
+    const quint16 port = Start();
+    Exec("insert into tb_Name (Title) with recursive c(x) as (select 1 union all select x + 1 from c where x < 60) "
+         "select '员工' || x from c");
+    std::vector<QByteArray> raws;
+    for (int i = 1; i <= 60; ++i)
+        raws.push_back(Post(QJsonDocument(QJsonObject{{"name", QStringLiteral("员工%1").arg(i)}}).toJson()));
+
+    // Another program holds the database a moment, so the requests pile up behind the first one.
+    sqlite3 *other = RawOpen(DbPath());
+    sqlite3_busy_timeout(other, 3000); // its commit waits for the server's reading, as the server waits for it
+    ASSERT_EQ(RawExec(other, "begin immediate"), SQLITE_OK);
+    int committed = -1;
+    QTimer::singleShot(300, [other, &committed] { committed = RawExec(other, "commit"); });
+    const std::vector<TReply> replies = SendAll(port, raws);
+    sqlite3_close(other);
+    EXPECT_EQ(committed, SQLITE_OK);
+
+    QStringList accepted;
+    int refused = 0;
+    for (size_t i = 0; i < replies.size(); ++i) {
+        const TReply &r = replies[i];
+        if (r.status == 503) {
+            EXPECT_EQ(r.body, QByteArray(R"({"message":"请稍后再试","ok":false})")) << i;
+            ++refused;
+        } else {
+            EXPECT_EQ(r.status, 200) << i;
+            EXPECT_EQ(r.Message(), SignedInText) << i;
+            accepted << QStringLiteral("员工%1").arg(i + 1);
+        }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(accepted.size(), 0);
+    accepted.sort();
+    EXPECT_EQ(Column("select Title from tb_Name where id in (select NameID from tb_SignIn) order by Title"), accepted);
+    EXPECT_WHOLE_AND_ANSWERING(port);
+}
+
+// One address sending sign-ins faster than people type hears 429 once its burst is spent; its pages are
+// still served, and it is told in the same JSON as every answer.
+TEST_F(PhoneServer, AnAddressSendingTooFastHearsTooManyRequests)
+{
+    TPhoneLimits limits;
+    limits.signInBurst = 5;
+    limits.signInPerSecond = 0; // nothing comes back within the test
+    FServer->SetLimits(limits);
+    const quint16 port = Start();
+    QList<int> statuses;
+    for (int i = 0; i < 8; ++i)
+        statuses << Send(port, Post(R"({"name":"不在名单上的人"})")).status;
+    EXPECT_EQ(statuses, (QList<int>{200, 200, 200, 200, 200, 429, 429, 429}));
+    const TReply refused = Send(port, Post(R"({"name":"李四"})"));
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(refused.Json().value("ok"), false);
+    EXPECT_EQ(refused.Message(), QStringLiteral("请求太频繁，请稍后再试"));
+    EXPECT_EQ(Send(port, Get("/")).status, 200);
+    EXPECT_EQ(Column("select count(*) from tb_SignIn"), QStringList{"0"});
+    EXPECT_EQ(Column("pragma integrity_check"), QStringList{"ok"});
+}
+
+// A phone sending its request a byte now and then is cut at the request's deadline, however often a
+// byte comes; the others are served meanwhile and nothing is written.
+TEST_F(PhoneServer, ATricklingRequestIsCutAtItsDeadline)
+{
+    TPhoneLimits limits;
+    limits.requestDeadlineMs = 500;
+    FServer->SetLimits(limits);
+    const quint16 port = Start();
+    const QByteArray raw = Post(R"({"name":"李四"})");
+    QTcpSocket slow;
+    slow.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(slow.waitForConnected(3000));
+    qsizetype sent = 0;
+    // At most 100 bytes, one each 50 ms: the request is never whole before the loop ends by itself.
+    for (; sent < std::min<qsizetype>(100, raw.size() - 1) && slow.state() == QAbstractSocket::ConnectedState; ++sent) {
+        slow.write(raw.mid(sent, 1));
+        slow.waitForBytesWritten(100);
+        if (sent == 2) {
+            EXPECT_EQ(Send(port, Get("/")).status, 200); // the others are served meanwhile
+        }
+        slow.waitForDisconnected(50);
+    }
+    EXPECT_EQ(slow.state(), QAbstractSocket::UnconnectedState);
+    EXPECT_LT(sent, 100);
+    EXPECT_FALSE(slow.readAll().startsWith("HTTP/1.1 200"));
+    EXPECT_EQ(Column("select count(*) from tb_SignIn"), QStringList{"0"});
+    EXPECT_WHOLE_AND_ANSWERING(port);
+}
+
+// Connections opened and left idle, fewer or more than the server holds at once: another phone is still
+// served, and the idle ones are closed after the idle timeout.
+TEST_F(PhoneServer, IdleConnectionsLockNobodyOutAndAreClosed)
+{
+    struct {
+        int idle;
+        int maxConnections;
+    } cases[] = {{300, MaxPhoneConnections}, {300, 100}};
+    for (const auto &c : cases) {
+        TPhoneLimits limits;
+        limits.idleTimeoutMs = 1000;
+        limits.maxConnections = c.maxConnections;
+        FServer->SetLimits(limits);
+        const quint16 port = Start();
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        for (int i = 0; i < c.idle; ++i) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            idle.back()->connectToHost(QHostAddress::LocalHost, port);
+        }
+        for (int i = 0; i < c.idle; ++i)
+            ASSERT_TRUE(idle[size_t(i)]->waitForConnected(3000)) << i;
+        const TReply served = Send(port, Post(R"({"name":"李四"})"));
+        EXPECT_EQ(served.status, 200) << c.maxConnections;
+        EXPECT_EQ(served.Json().value("ok"), true) << c.maxConnections;
+        const auto open = [&idle] {
+            return std::count_if(idle.begin(), idle.end(), [](const auto &socket) {
+                socket->waitForReadyRead(0);
+                return socket->state() == QAbstractSocket::ConnectedState;
+            });
+        };
+        EXPECT_TRUE(WaitFor([&] { return open() == 0; })) << open() << " still open, " << c.maxConnections;
+        EXPECT_WHOLE_AND_ANSWERING(port);
+        Exec("delete from tb_SignIn");
     }
 }
 

@@ -93,6 +93,35 @@ TEST_F(SignIn, APhoneSignsInOnePerson)
     EXPECT_EQ(Column("select count(*) from tb_Name where Title = '赵六'"), QStringList{"0"});
 }
 
+// Phones waiting together are written in one go, and each is answered as if they had come one after
+// another: one phone, one person; a person once; a name joins the list once.
+TEST_F(SignIn, PhonesSignedInTogetherAreAnsweredAsOneAfterAnother)
+{
+    const QString phones[] = {PhoneA, PhoneB, QStringLiteral("%1").arg(3, 32, 10, QLatin1Char('0')),
+                              QStringLiteral("%1").arg(4, 32, 10, QLatin1Char('0'))};
+    struct {
+        const char *name;
+        int phone;
+        K kind;
+    } cases[] = {
+        {"李四", 0, K::SignedIn},        {"Tom", 0, K::DeviceTaken}, // the phone signed in 李四 a moment ago
+        {"李四", 1, K::AlreadySignedIn},                             // and 李四 is in already
+        {"赵六", 2, K::SignedIn},                                    // joins the list
+        {"赵六", 3, K::AlreadySignedIn},                             // joined a moment ago: not twice on the list
+        {"张三", 3, K::NeedWorkId},      {"李\u0001四", 3, K::BadName},
+    };
+    std::vector<TSignInRequest> requests;
+    for (const auto &c : cases)
+        requests.push_back({QString::fromUtf8(c.name), QString(), phones[c.phone]});
+    const std::vector<TSignInAnswer> answers = FStore->SignInMany(requests, true);
+    ASSERT_EQ(answers.size(), std::size(cases));
+    for (size_t i = 0; i < answers.size(); ++i)
+        EXPECT_EQ(answers[i].kind, cases[i].kind) << cases[i].name;
+    EXPECT_EQ(SignedIn(), (QStringList{"李四", "赵六"}));
+    EXPECT_EQ(Column("select count(*) from tb_Name where Title = '赵六'"), QStringList{"1"});
+    EXPECT_EQ(Column("select count(*) from tb_Name"), QStringList{"6"});
+}
+
 TEST_F(SignIn, WithOpenJoinANameNotOnTheListJoinsAsText)
 {
     const QString html = QStringLiteral("<img src=x onerror=alert(1)>");
