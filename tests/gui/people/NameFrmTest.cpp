@@ -521,96 +521,97 @@ private Q_SLOTS:
             // The grid keeps the columns the operator asked for.
             QVERIFY(FFrm->FVST->ColumnVisible(5));
         }
-        // Who signed in from a phone shows in a column of its own with the time, and the title counts them;
-        // both kinds of export carry the column. An ordinary list has neither (see the export test above).
-        void signInsHaveAColumnAndTheirCounts()
-        {
-            AddNames({"张三", "李四", "王五"});
-            QVERIFY(ExecuteSQL("insert into tb_SignIn (NameID, Time, Device) select id, '2024-01-26 18:05:09', "
-                               "'0123456789abcdef0123456789abcdef' from tb_Name where Title = '李四'"));
-            FFrm->show();
-            QCOMPARE(GridColumn(8), QStringList({"", "2024-01-26 18:05:09", ""}));
-            QCOMPARE(Find<QGroupBox>(*FFrm, "gbName")->title(), QString("已录入名单 - 共 3 个参选人，已签到 1 / 3 人"));
-            QCOMPARE(FFrm->FVST->VisibleCaptions(),
-                     QStringList({"序号", "抽奖显示内容(不能重复)", "中奖奖项", "签到"}));
-
-            DialogSeam::SetNextFileName(FDir->filePath("all.xlsx"));
-            Find<QPushButton>(*FFrm, "btnExportAll")->click();
-            QCOMPARE(ReadSheetFile(FDir->filePath("all.xlsx")),
-                     TSheetRows({{"序号", "抽奖显示内容(不能重复)", "中奖奖项", "签到"},
-                                 {"1", "张三"},
-                                 {"2", "李四", "", "2024-01-26 18:05:09"},
-                                 {"3", "王五"}}));
-            DialogSeam::SetNextFileName(FDir->filePath("all.txt"));
-            Find<QPushButton>(*FFrm, "btnExportAll")->click();
-            QCOMPARE(QStringDecoder("GB18030").decode(ReadFile(FDir->filePath("all.txt"))),
-                     QString("序号\t抽奖显示内容(不能重复)\t中奖奖项\t签到\t\r\n1\t张三\t\t\t\r\n"
-                             "2\t李四\t\t2024-01-26 18:05:09\t\r\n3\t王五\t\t\t\r\n"));
-        }
-
-        // "清空签到" asks (No unless Yes), copies the database first and writes its line in the record; the
-        // column and the counts go with the record.
-        void clearingSignInsAsksCopiesAndIsRecorded()
-        {
-            AddNames({"张三", "李四", "王五"});
-            QVERIFY(ExecuteSQL("insert into tb_SignIn (NameID, Time, Device) select id, '2024-01-26 18:05:09', '' "
-                               "from tb_Name where Title <> '王五'"));
-            FFrm->show();
-            const QDir backups(FDir->filePath("Data/备份"));
-            struct Case {
-                bool answer;
-                const char *signedIn;
-                qsizetype copies;
-                QStringList record;
-            };
-            const Case cases[] = {
-                {false, "2", 0, {}},
-                {true, "0", 1, {"清空签到:2 人"}},
-            };
-            for (const Case &c : cases) {
-                DialogSeam::ClearShown();
-                DialogSeam::SetNextAnswer(c.answer);
-                Find<QPushButton>(*FFrm, "btnCleanSignIn")->click();
-                QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm),
-                         QStringList{"将清空全部签到记录（2 人），且不能恢复，是否继续清空？"});
-                QCOMPARE(QueryColumn("select count(*) from tb_SignIn"), QStringList{c.signedIn});
-                QCOMPARE(backups.entryList(QDir::Files).size(), c.copies);
-                QCOMPARE(QueryColumn("select Kind || ':' || Names from tb_DrawRecord"), c.record);
-            }
-            QCOMPARE(QueryColumn("select count(*) from tb_Name"), QStringList{"3"});
-            QCOMPARE(Find<QGroupBox>(*FFrm, "gbName")->title(), QString("已录入名单 - 共 3 个参选人"));
-            QVERIFY(Find<TGridView>(*FFrm, "vst")->isColumnHidden(8));
-            QVERIFY(FSqlErrors.isEmpty());
-        }
-
-        // Wherever the focus is: on the grid, and in a name being edited, whose editor would take the key.
-        void escapeCloses()
-        {
-            AddNames({"Tom"});
-            auto *vst = Find<TGridView>(*FFrm, "vst");
-            FFrm->show();
-            QVERIFY(QTest::qWaitForWindowExposed(FFrm.get()));
-            QTest::keyClick(vst, Qt::Key_Escape);
-            QVERIFY(!FFrm->isVisible());
-
-            FFrm->show();
-            QVERIFY(QTest::qWaitForWindowExposed(FFrm.get()));
-            const QModelIndex name = vst->model()->index(0, 2);
-            QTest::mouseClick(vst->viewport(), Qt::LeftButton, {}, vst->visualRect(name).center());
-            auto *editor = qobject_cast<QLineEdit *>(vst->indexWidget(name));
-            QVERIFY(editor);
-            QTest::keyClick(editor, Qt::Key_Escape);
-            QVERIFY(!FFrm->isVisible());
-            QCOMPARE(QueryColumn("select Title from tb_Name"), QStringList({"Tom"})); // nothing stored
-        }
-    };
-
-    int main(int argc, char *argv[])
-    {
-        QApplication app(argc, argv);
-        NameFrmTest test;
-        QTEST_SET_MAIN_SOURCE_PATH
-        return QTest::qExec(&test, argc, argv);
     }
+
+    // Who signed in from a phone shows in a column of its own with the time, and the title counts them;
+    // both kinds of export carry the column. An ordinary list has neither (see the export test above).
+    void signInsHaveAColumnAndTheirCounts()
+    {
+        AddNames({"张三", "李四", "王五"});
+        QVERIFY(ExecuteSQL("insert into tb_SignIn (NameID, Time, Device) select id, '2024-01-26 18:05:09', "
+                           "'0123456789abcdef0123456789abcdef' from tb_Name where Title = '李四'"));
+        FFrm->show();
+        QCOMPARE(GridColumn(8), QStringList({"", "2024-01-26 18:05:09", ""}));
+        QCOMPARE(Find<QGroupBox>(*FFrm, "gbName")->title(), QString("已录入名单 - 共 3 个参选人，已签到 1 / 3 人"));
+        QCOMPARE(FFrm->FVST->VisibleCaptions(), QStringList({"序号", "抽奖显示内容(不能重复)", "中奖奖项", "签到"}));
+
+        DialogSeam::SetNextFileName(FDir->filePath("all.xlsx"));
+        Find<QPushButton>(*FFrm, "btnExportAll")->click();
+        QCOMPARE(ReadSheetFile(FDir->filePath("all.xlsx")),
+                 TSheetRows({{"序号", "抽奖显示内容(不能重复)", "中奖奖项", "签到"},
+                             {"1", "张三"},
+                             {"2", "李四", "", "2024-01-26 18:05:09"},
+                             {"3", "王五"}}));
+        DialogSeam::SetNextFileName(FDir->filePath("all.txt"));
+        Find<QPushButton>(*FFrm, "btnExportAll")->click();
+        QCOMPARE(QStringDecoder("GB18030").decode(ReadFile(FDir->filePath("all.txt"))),
+                 QString("序号\t抽奖显示内容(不能重复)\t中奖奖项\t签到\t\r\n1\t张三\t\t\t\r\n"
+                         "2\t李四\t\t2024-01-26 18:05:09\t\r\n3\t王五\t\t\t\r\n"));
+    }
+
+    // "清空签到" asks (No unless Yes), copies the database first and writes its line in the record; the
+    // column and the counts go with the record.
+    void clearingSignInsAsksCopiesAndIsRecorded()
+    {
+        AddNames({"张三", "李四", "王五"});
+        QVERIFY(ExecuteSQL("insert into tb_SignIn (NameID, Time, Device) select id, '2024-01-26 18:05:09', '' "
+                           "from tb_Name where Title <> '王五'"));
+        FFrm->show();
+        const QDir backups(FDir->filePath("Data/备份"));
+        struct Case {
+            bool answer;
+            const char *signedIn;
+            qsizetype copies;
+            QStringList record;
+        };
+        const Case cases[] = {
+            {false, "2", 0, {}},
+            {true, "0", 1, {"清空签到:2 人"}},
+        };
+        for (const Case &c : cases) {
+            DialogSeam::ClearShown();
+            DialogSeam::SetNextAnswer(c.answer);
+            Find<QPushButton>(*FFrm, "btnCleanSignIn")->click();
+            QCOMPARE(DialogSeam::ShownTexts(DialogSeam::TKind::Confirm),
+                     QStringList{"将清空全部签到记录（2 人），且不能恢复，是否继续清空？"});
+            QCOMPARE(QueryColumn("select count(*) from tb_SignIn"), QStringList{c.signedIn});
+            QCOMPARE(backups.entryList(QDir::Files).size(), c.copies);
+            QCOMPARE(QueryColumn("select Kind || ':' || Names from tb_DrawRecord"), c.record);
+        }
+        QCOMPARE(QueryColumn("select count(*) from tb_Name"), QStringList{"3"});
+        QCOMPARE(Find<QGroupBox>(*FFrm, "gbName")->title(), QString("已录入名单 - 共 3 个参选人"));
+        QVERIFY(Find<TGridView>(*FFrm, "vst")->isColumnHidden(8));
+        QVERIFY(FSqlErrors.isEmpty());
+    }
+
+    // Wherever the focus is: on the grid, and in a name being edited, whose editor would take the key.
+    void escapeCloses()
+    {
+        AddNames({"Tom"});
+        auto *vst = Find<TGridView>(*FFrm, "vst");
+        FFrm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FFrm.get()));
+        QTest::keyClick(vst, Qt::Key_Escape);
+        QVERIFY(!FFrm->isVisible());
+
+        FFrm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FFrm.get()));
+        const QModelIndex name = vst->model()->index(0, 2);
+        QTest::mouseClick(vst->viewport(), Qt::LeftButton, {}, vst->visualRect(name).center());
+        auto *editor = qobject_cast<QLineEdit *>(vst->indexWidget(name));
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QVERIFY(!FFrm->isVisible());
+        QCOMPARE(QueryColumn("select Title from tb_Name"), QStringList({"Tom"})); // nothing stored
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    NameFrmTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "NameFrmTest.moc"
