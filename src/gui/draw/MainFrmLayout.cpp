@@ -80,7 +80,8 @@ void TFrmMain::ApplyScreenScale()
     lblTime->setTextFont(font("Tahoma", 20));
     lblTips->setTextFont(font("Tahoma", 20));
     lblProof->setTextFont(font("Tahoma", 20));
-    lblRule->setTextFont(font("Tahoma", 20));
+    // The rule is read from the back of the hall: larger than the status line, below the titles' size.
+    lblRule->setTextFont(font("Tahoma", 30));
     PlaceElements();
 }
 

@@ -265,7 +265,7 @@ private Q_SLOTS:
                 QCOMPARE(label->text(), shown);
             else
                 QVERIFY(label->lines().join(QString()).endsWith(QChar(0x2026)));
-            QCOMPARE(label->textFont().pixelSize(), Find<TDrawLabel>(*frm, "lblProof")->textFont().pixelSize());
+            QVERIFY(label->textFont().pixelSize() > Find<TDrawLabel>(*frm, "lblCurrentPrize")->textFont().pixelSize());
             QCOMPARE(label->textColor(), Find<TDrawLabel>(*frm, "lblProof")->textColor());
             QAccessibleInterface *a = QAccessible::queryAccessibleInterface(label);
             QVERIFY(a);
