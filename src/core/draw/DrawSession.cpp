@@ -345,6 +345,7 @@ QStringList TDrawSession::PoolCondition(const TPrizeRule &rule) const
 
 void TDrawSession::NoteSignIn(qint64 nameId)
 {
+    FSignInsTold = true;
     if (FCurStatus == GameStart) {
         FSignInsWaiting.push_back(nameId); // the rolling draw's pool is committed to: the next one has them
         return;
@@ -372,20 +373,41 @@ void TDrawSession::AddSignedIn(const std::vector<qint64> &ids)
         FPoolStamp.reset();
         return;
     }
-    const auto joining = QueryTable(S("select id, Title from (") + FPoolSql + S(") where id in (") + IdList(ids) + ')');
+    // Without the pool's order, the engine folds the pool's statement into this one and looks the few up by
+    // id instead of listing the whole pool.
+    QStringList sql{S(" select id, Title "), S(" from (select id, Title from tb_Name ")};
+    sql << PoolCondition(FRule) << S(") where id in (") + IdList(ids) + ')';
+    const auto joining = QueryTable(SqlText(sql));
+    DrawProof::TPool newcomers;
     for (; !joining->Eof(); joining->Next()) {
         const qint64 id = joining->FieldAsInteger(0);
-        const auto at = std::lower_bound(FPool.ids.begin(), FPool.ids.end(), id);
-        if (at != FPool.ids.end() && *at == id)
-            continue; // in it already (told twice, or read with it)
-        const auto index = at - FPool.ids.begin();
-        FPool.ids.insert(at, id);
-        FPool.names.insert(index, joining->FieldAsString(1));
-        FPoolHashDirty = true; // taken once, when a draw commits to the pool
+        if (!std::binary_search(FPool.ids.begin(), FPool.ids.end(), id)) { // told twice, or read with it
+            newcomers.ids.push_back(id);
+            newcomers.names << joining->FieldAsString(1);
+        }
     }
-    // The record can no longer rebuild the pool as an earlier one minus winners: the next stop stores it.
-    FStoredBase.clear();
-    FRemovedSinceBase.clear();
+    if (!newcomers.ids.empty()) {
+        // One merge by id for all of them: a hall signing in while names rolled joins in one pass.
+        DrawProof::SortById(newcomers);
+        DrawProof::TPool merged;
+        merged.ids.reserve(FPool.ids.size() + newcomers.ids.size());
+        merged.names.reserve(FPool.names.size() + newcomers.names.size());
+        size_t a = 0, b = 0;
+        while (a < FPool.ids.size() || b < newcomers.ids.size()) {
+            const bool fromPool =
+                b == newcomers.ids.size() || (a < FPool.ids.size() && FPool.ids[a] < newcomers.ids[b]);
+            DrawProof::TPool &from = fromPool ? FPool : newcomers;
+            size_t &at = fromPool ? a : b;
+            merged.ids.push_back(from.ids[at]);
+            merged.names << std::move(from.names[qsizetype(at)]);
+            ++at;
+        }
+        FPool = std::move(merged);
+        FPoolHashDirty = true; // taken once, when a draw commits to the pool
+        // The record can no longer rebuild the pool as an earlier one minus winners: the next stop stores it.
+        FStoredBase.clear();
+        FRemovedSinceBase.clear();
+    }
     FPoolStamp = now;
     FPoolProven = false;
 }
@@ -418,8 +440,9 @@ bool TDrawSession::RecordStop(QString *why)
     if (ids.empty())
         return true;
     const bool poolWasCurrent = !PoolIsStale();
-    // Behind only by people who signed in while the names rolled: they join after the stop.
-    const bool behindBySignIns = !poolWasCurrent && !FSignInsWaiting.empty() && OnlyOthersWroteSince();
+    // Behind only by people who signed in while the names rolled: they join after the stop (a sign-in whose
+    // word is still on its way joins when it arrives).
+    const bool behindBySignIns = !poolWasCurrent && FSignInsTold && OnlyOthersWroteSince();
     if (!RecordWinners(ids, names, why))
         return false;
     // Recorded: the seed may be seen now, and no later tick may draw from it again.
@@ -427,8 +450,10 @@ bool TDrawSession::RecordStop(QString *why)
     FChosenPrizeID = 0; // a prize chosen out of order was drawn: the order goes on
     FCommitted = false;
     KeepPoolAfterStop(poolWasCurrent || behindBySignIns, ids); // the batch has ended: the stamp is the committed state
-    if (behindBySignIns)
+    if (behindBySignIns) {
+        FPoolProven = false; // a reading confirms it once the database settles
         AddSignedIn(std::exchange(FSignInsWaiting, {}));
+    }
     return true;
 }
 

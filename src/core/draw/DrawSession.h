@@ -191,6 +191,7 @@ private:
     QTimer FCatchUp;
     std::optional<TDataStamp> FLastSeen;
     std::vector<qint64> FSignInsWaiting; // signed in while names rolled
+    bool FSignInsTold = false;           // phones sign in: others' commits are mostly theirs
     TPrizeRule FRule;                    // the planned prize's
     qint64 FChosenPrizeID = 0;           // planned out of order until one of its draws is recorded
     bool FRolling = false;
