@@ -175,8 +175,13 @@ void TDrawSession::LoadCandidatePool(const TLive &live)
         if (live)
             live();
     }
-    if (PoolIsStale())
+    // Behind only by sign-ins whose word is still on its way: the draw takes the kept pool, and their word
+    // brings them into the next one, instead of every participant read on Space.
+    if (PoolIsStale() && !(FSignInsTold && OnlyOthersWroteSince())) {
         ReadPool(live);
+    } else if (PoolIsStale()) {
+        FPoolProven = false; // a reading confirms it once the database settles
+    }
     if (FCurStatus == GameStart)
         Commit(); // the pool of this draw is known now
 }

@@ -208,11 +208,26 @@ TEST_F(SignIn, TheDrawTakesOnlyTheSignedIn)
     session.LoadCandidatePool();
     EXPECT_EQ(session.NameListAll().size(), expected.size() + 2); // Tom and 张三 1002 besides
 
+    // A sign-in committed whose word has not arrived yet: Space takes the kept pool instead of reading every
+    // participant, and the word, when it comes, brings the newcomer into the next draw.
+    const TSignInAnswer late = FStore->SignIn("赵六", "", "", true);
+    ASSERT_TRUE(late.ok());
+    session.BeginDraw();
+    session.LoadCandidatePool();
+    EXPECT_FALSE(session.NameListAll().contains("赵六"));
+    ASSERT_TRUE(session.Tick());
+    session.NoteSignIn(late.nameId);
+    session.SetStatus(TDrawSession::GamePause);
+    ASSERT_TRUE(session.RecordStop());
+    EXPECT_TRUE(session.NameListAll().contains("赵六"));
+    EXPECT_FALSE(session.PoolIsStale());
+
     // Turned off, the pool is everyone without a prize again.
     session.SetSignedInOnly(false);
     EXPECT_TRUE(session.PoolIsStale());
     session.LoadCandidatePool();
-    EXPECT_EQ(session.NameListAll().size(), 5 - winners.size());
+    EXPECT_EQ(session.NameListAll().size(),
+              Column("select count(*) from tb_Name where ifnull(PrizeID, '') = ''").value(0).toLongLong());
 }
 
 TEST(SignInText, CleaningAndTokens)
