@@ -234,6 +234,8 @@ private:
     void RemoteSpace(quint64 request);
     // The status line for the results page; the server reads the winners itself.
     void PublishPhoneState();
+    // The sign-in screen's count read again (after the list or the sign-ins changed elsewhere).
+    void ShowSignInCounts();
     // What the phones show as the state of the draw: the status line, or that every prize is drawn.
     QString PhoneStateText() const;
     QStringList FLastRecorded; // the names the last stop recorded, until the next start

@@ -133,6 +133,7 @@ void TFrmMain::NPrizeAgainClick()
 
 void TFrmMain::ReplanAfterChange()
 {
+    ShowSignInCounts();
     RunSerialized([this] {
         const TStatus status = CurStatus();
         if (status != GamePause && status != GameOver && status != ShowLucky)

@@ -102,13 +102,20 @@ void TFrmMain::NSignInCodeClick()
     if (!pnlSignInCode)
         pnlSignInCode = new TSignInCodeView(this);
     pnlSignInCode->SetAddress(FPhoneServer->PageUrl());
-    // The count as it stands; sign-ins from now on come with their own counts.
-    const auto counts =
-        QueryTable(QStringLiteral("select (select count(*) from tb_SignIn), (select count(*) from tb_Name)"));
-    pnlSignInCode->SetCounts(int(counts->FieldAsInteger(0)), int(counts->FieldAsInteger(1)));
+    ShowSignInCounts();
     pnlSignInCode->setGeometry(rect());
     pnlSignInCode->show();
     pnlSignInCode->raise();
+}
+
+void TFrmMain::ShowSignInCounts()
+{
+    // The count as it stands; sign-ins from now on come with their own counts.
+    if (!pnlSignInCode)
+        return;
+    const auto counts =
+        QueryTable(QStringLiteral("select (select count(*) from tb_SignIn), (select count(*) from tb_Name)"));
+    pnlSignInCode->SetCounts(int(counts->FieldAsInteger(0)), int(counts->FieldAsInteger(1)));
 }
 
 void TFrmMain::HideSignInCode()

@@ -366,6 +366,7 @@ void TfrmName::btnCleanSignInClick()
         return;
     ClearSignInRecorded();
     ShowNameList(FShowingLucky);
+    Q_EMIT drawPoolChanged(); // the draw of the signed-in only, and the sign-in screen's count
 }
 
 void TfrmName::btnAutoCreateClick()

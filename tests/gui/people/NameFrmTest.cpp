@@ -569,6 +569,7 @@ private Q_SLOTS:
             {true, "0", 1, {"清空签到:2 人"}},
         };
         for (const Case &c : cases) {
+            QSignalSpy poolChanged(FFrm.get(), &TfrmName::drawPoolChanged);
             DialogSeam::ClearShown();
             DialogSeam::SetNextAnswer(c.answer);
             Find<QPushButton>(*FFrm, "btnCleanSignIn")->click();
@@ -577,6 +578,8 @@ private Q_SLOTS:
             QCOMPARE(QueryColumn("select count(*) from tb_SignIn"), QStringList{c.signedIn});
             QCOMPARE(backups.entryList(QDir::Files).size(), c.copies);
             QCOMPARE(QueryColumn("select Kind || ':' || Names from tb_DrawRecord"), c.record);
+            // The draw screen hears of a clearing (its pool of the signed-in, its sign-in count).
+            QCOMPARE(poolChanged.count(), c.answer ? 1 : 0);
         }
         QCOMPARE(QueryColumn("select count(*) from tb_Name"), QStringList{"3"});
         QCOMPARE(Find<QGroupBox>(*FFrm, "gbName")->title(), QString("已录入名单 - 共 3 个参选人"));
