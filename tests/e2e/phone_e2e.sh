@@ -55,9 +55,9 @@ echo "winners: $winners; signed in: $signed"
 # Guests follow the results and the organiser draws the second prize from a phone. 员工3 signs in now: the
 # only one the second prize can take.
 [ "$(/usr/bin/python3 phone_browser.py "$port" 员工3)" = "签到成功" ]
-# The remote's code, from its box (the draw screen's menu, fifth entry from the end).
+# The remote's code, from its box (the draw screen's menu entry found by typing its text).
 xdotool mousemove 640 360 click 3; sleep 0.5
-for _ in 1 2 3 4 5; do xdotool key Up; done
+xdotool type "手机遥控口令"; sleep 0.3
 xdotool key Return; sleep 1
 code="$(/usr/bin/python3 - <<'PY'
 import re, time, pyatspi
