@@ -214,14 +214,24 @@ void TDrawSession::CatchUpPool()
     FLastSeen = stamp;
     if (!settled)
         return; // still changing (an import committing as it goes): the next round looks again
-    // The rule as the database has it now (changed by another program, say), as a reading on Space takes it.
-    if (!FPrizeID.isEmpty())
-        FRule = ReadPrizeRule(FPrizeID.toLongLong());
-    const QString sql = PoolSql();
-    const bool current = FPoolStamp && *FPoolStamp == *stamp && FPoolSql == sql;
-    if (current && FPoolProven)
+    // Nothing changed since the last look (the same database, the same plan): no statement at all, so a
+    // lock another process takes meanwhile never holds up the screen here.
+    if (FCheckedStamp && *FCheckedStamp == *stamp && FCheckedPrizeID == FPrizeID)
         return;
-    FReader.Start(GetFullPath(DataFolder::DatabaseFile), sql, *stamp);
+    try {
+        // The rule as the database has it now (changed by another program, say), as a reading on Space
+        // takes it.
+        if (!FPrizeID.isEmpty())
+            FRule = ReadPrizeRule(FPrizeID.toLongLong());
+        const QString sql = PoolSql();
+        FCheckedStamp = stamp;
+        FCheckedPrizeID = FPrizeID;
+        const bool current = FPoolStamp && *FPoolStamp == *stamp && FPoolSql == sql;
+        if (!current || !FPoolProven)
+            FReader.Start(GetFullPath(DataFolder::DatabaseFile), sql, *stamp);
+    } catch (const ESQLiteException &) {
+        // Whatever failed is for Space to meet and report; the catching up only tries again next round.
+    }
 }
 
 bool TDrawSession::InstallRead(TPoolRead read)

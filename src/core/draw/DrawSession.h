@@ -190,6 +190,8 @@ private:
     TPoolReader FReader;
     QTimer FCatchUp;
     std::optional<TDataStamp> FLastSeen;
+    std::optional<TDataStamp> FCheckedStamp; // what the last full look saw, with the prize then planned
+    QString FCheckedPrizeID;
     std::vector<qint64> FSignInsWaiting; // signed in while names rolled
     bool FSignInsTold = false;           // phones sign in: others' commits are mostly theirs
     TPrizeRule FRule;                    // the planned prize's
