@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 
+#include "RawHttp.h"
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteHelper.h"
 #include "core/draw/DrawSession.h"
@@ -24,24 +25,9 @@
 
 namespace {
 
-// Runs the message loop until `done` says so, at most 5 seconds.
-template <typename F>
-bool WaitFor(F done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-struct TReply {
-    int status = 0;
-    QByteArray head;
-    QByteArray body;
-    QJsonObject Json() const { return QJsonDocument::fromJson(body).object(); }
-    QString Message() const { return Json().value("message").toString(); }
-};
+using RawHttp::Parse;
+using RawHttp::TReply;
+using RawHttp::WaitFor;
 
 // One request as raw bytes; the message loop runs while the answer comes (the draw screen's side of a
 // remote Space answers from it), at most 5 seconds.
@@ -56,17 +42,9 @@ TReply Send(quint16 port, const QByteArray &raw)
     TReply reply;
     WaitFor([&] {
         data += socket.readAll();
-        const qsizetype end = data.indexOf("\r\n\r\n");
-        if (end < 0)
-            return socket.state() != QAbstractSocket::ConnectedState;
-        reply.head = data.left(end);
-        reply.status = reply.head.split(' ').value(1).toInt();
-        qsizetype length = -1;
-        for (const QByteArray &line : reply.head.split('\n'))
-            if (line.toLower().startsWith("content-length:"))
-                length = line.mid(15).trimmed().toLongLong();
-        reply.body = data.mid(end + 4);
-        return length >= 0 && reply.body.size() >= length;
+        bool whole = false;
+        reply = Parse(data, &whole);
+        return whole || (data.indexOf("\r\n\r\n") < 0 && socket.state() != QAbstractSocket::ConnectedState);
     });
     return reply;
 }

@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 
+#include "RawHttp.h"
 #include "core/data/LuckyHelper.h"
 #include "core/data/SqliteEngine.h"
 #include "core/data/SqliteHelper.h"
@@ -23,33 +24,9 @@
 
 namespace {
 
-struct TReply {
-    int status = 0;
-    QByteArray head;
-    QByteArray body;
-    QJsonObject Json() const { return QJsonDocument::fromJson(body).object(); }
-    QString Message() const { return Json().value("message").toString(); }
-};
-
-// The answer in the bytes read so far; `whole` tells whether its body is complete.
-TReply Parse(const QByteArray &data, bool *whole)
-{
-    TReply reply;
-    *whole = false;
-    const qsizetype end = data.indexOf("\r\n\r\n");
-    if (end < 0)
-        return reply;
-    reply.head = data.left(end);
-    const QList<QByteArray> first = reply.head.split(' ');
-    reply.status = first.size() > 1 ? first[1].toInt() : 0;
-    qsizetype length = -1;
-    for (const QByteArray &line : reply.head.split('\n'))
-        if (line.toLower().startsWith("content-length:"))
-            length = line.mid(15).trimmed().toLongLong();
-    reply.body = data.mid(end + 4);
-    *whole = length >= 0 && reply.body.size() >= length;
-    return reply;
-}
+using RawHttp::Parse;
+using RawHttp::TReply;
+using RawHttp::WaitFor;
 
 // Requests sent at once, each on a connection of its own; the answers in the same order, each complete
 // or whatever came within at most 10 seconds.
@@ -101,19 +78,10 @@ TReply Send(quint16 port, const QByteArray &raw)
     while (clock.elapsed() < 5000) {
         socket.waitForReadyRead(200);
         data += socket.readAll();
-        const qsizetype end = data.indexOf("\r\n\r\n");
-        if (end >= 0) {
-            reply.head = data.left(end);
-            const QList<QByteArray> first = reply.head.split(' ');
-            reply.status = first.size() > 1 ? first[1].toInt() : 0;
-            qsizetype length = -1;
-            for (const QByteArray &line : reply.head.split('\n'))
-                if (line.toLower().startsWith("content-length:"))
-                    length = line.mid(15).trimmed().toLongLong();
-            reply.body = data.mid(end + 4);
-            if (length >= 0 && reply.body.size() >= length)
-                break;
-        }
+        bool whole = false;
+        reply = Parse(data, &whole);
+        if (whole)
+            break;
         if (socket.state() != QAbstractSocket::ConnectedState && !socket.bytesAvailable())
             break;
     }
@@ -133,17 +101,6 @@ QByteArray Post(const QByteArray &body, const QByteArray &cookie = QByteArray())
 QByteArray Get(const QByteArray &target)
 {
     return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-}
-
-// Runs the message loop until `done` says so, at most 5 seconds.
-template <typename F>
-bool WaitFor(F done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
 }
 
 class PhoneServer : public ProgramFolderTest {
